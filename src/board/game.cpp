@@ -1,0 +1,241 @@
+#include "board/game.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "board/movegen.h"
+#include "board/tables.h"
+#include "hash/repetition.h"
+#include "hash/transposition.h"
+
+namespace tarvelo {
+
+namespace {
+
+// The square the capturing pawn would move to after a double step from `from` to `to` by a pawn
+// of colour `mover`, when an enemy pawn stands beside `to`; else 0.
+int doubleStepTarget(const Board& b, Color mover, int from, int to) {
+  if (std::abs(from - to) != 16) return 0;
+  int enemyPawn = pawnKind(~mover);
+  bool beside = (fileOf(to) > 0 && b.pieceKind[b.squarePiece[to - 1]] == enemyPawn) ||
+                (fileOf(to) < 7 && b.pieceKind[b.squarePiece[to + 1]] == enemyPawn);
+  return beside ? (from < to ? from : to) + 8 : 0;
+}
+
+}  // namespace
+
+Game::Game() : moveHistory(HISTORY_START_CAPACITY) {
+  std::memset(rootMoves, 0, sizeof rootMoves);
+  std::memset(secondList, 0, sizeof secondList);
+  std::memset(&current, 0, sizeof current);
+  initTables();
+  if (!GameRepetitions) {
+    GameRepetitions = std::make_unique<RepetitionTable>();
+    clearRepetitions(*GameRepetitions);
+  }
+  if (!SearchRepetitions) SearchRepetitions = std::make_unique<RepetitionTable>();
+  newGame();
+  targetTime = maxTime = 60;
+}
+
+void Game::newGame() {
+  Position start;
+  setInitialPosition(start);
+  gameFromPosition(start);
+  sideToMove = WHITE;
+  searchSide = WHITE;
+  lastPlayedMove = 0;
+  ponderMove = 0;
+  gameState = IN_PROGRESS;
+  current.material = current.phase = 0;
+  current.pieceCount[0] = current.pieceCount[1] = current.pawnCount[0] = current.pawnCount[1] = 0;
+  current.reversibleCount = 0;
+  halfMoveIndex = -1;
+  bookMissBudget = 10;
+  maxDepth = 999;
+  if (moveHistory.size() > HISTORY_START_CAPACITY) {
+    moveHistory.resize(HISTORY_START_CAPACITY);
+    moveHistory.shrink_to_fit();
+  }
+  epSquare = 0;
+  lastBookPly = -1;
+  resignCount = 0;
+  lastScore = 0;
+  startedFromSetup = false;
+  if (MainTable.entries) clearTable();
+  if (GameRepetitions) clearRepetitions(*GameRepetitions);
+  std::srand(unsigned(std::time(nullptr)));
+}
+
+void Game::positionFromGame(Position& pos) const {
+  std::memcpy(pos.pieceSquare, board.pieceSquare, sizeof board.pieceSquare);
+  std::memcpy(pos.squarePiece, board.squarePiece, sizeof board.squarePiece);
+  std::memcpy(pos.pieceKind, board.pieceKind, sizeof board.pieceKind);
+  std::memcpy(pos.castleRights, board.castleRights, sizeof board.castleRights);
+  std::memcpy(pos.pieceValue, board.pieceValue, sizeof board.pieceValue);
+}
+
+void Game::gameFromPosition(const Position& pos) {
+  std::memcpy(board.pieceSquare, pos.pieceSquare, sizeof board.pieceSquare);
+  std::memcpy(board.squarePiece, pos.squarePiece, sizeof board.squarePiece);
+  std::memcpy(board.pieceKind, pos.pieceKind, sizeof board.pieceKind);
+  std::memcpy(board.castleRights, pos.castleRights, sizeof board.castleRights);
+  std::memcpy(board.pieceValue, pos.pieceValue, sizeof board.pieceValue);
+}
+
+uint32_t Game::regenerateRootMoves(Move previousMove) {
+  positionFromGame(current);
+  return makeMoveFor(~sideToMove, rootMoves, NO_MOVE, false, current, previousMove);
+}
+
+void Game::buildStartMoves() { regenerateRootMoves(NO_MOVE); }
+
+bool Game::isIrreversible(Move move) const {
+  int mover = board.squarePiece[moveFrom(move)];
+  int kind = board.pieceKind[mover];
+  return kind == WHITE_PAWN || kind == BLACK_PAWN || board.squarePiece[moveTo(move)] != EMPTY || moveFlag(move) != 0;
+}
+
+int Game::enPassantSquare(Move move) const {
+  int kind = board.pieceKind[board.squarePiece[moveFrom(move)]];
+  if (kind != WHITE_PAWN && kind != BLACK_PAWN) return 0;
+  return doubleStepTarget(board, kind == WHITE_PAWN ? WHITE : BLACK, moveFrom(move), moveTo(move));
+}
+
+int Game::capturedPiece(Move move) const {
+  int to = moveTo(move);
+  if (moveFlag(move) == EN_PASSANT) return board.squarePiece[sideToMove == WHITE ? to - 8 : to + 8];
+  return board.squarePiece[to];
+}
+
+int Game::packCastleRights() const {
+  const int32_t* r = board.castleRights;
+  return (r[WHITE_KING_SIDE] + 1) | (r[WHITE_QUEEN_SIDE] + 1) << 2 | (r[BLACK_KING_SIDE] + 1) << 4 |
+         (r[BLACK_QUEEN_SIDE] + 1) << 6;
+}
+
+void Game::unpackCastleRights(int packed) {
+  board.castleRights[WHITE_KING_SIDE] = (packed & 3) - 1;
+  board.castleRights[WHITE_QUEEN_SIDE] = (packed >> 2 & 3) - 1;
+  board.castleRights[BLACK_KING_SIDE] = (packed >> 4 & 3) - 1;
+  board.castleRights[BLACK_QUEEN_SIDE] = (packed >> 6 & 3) - 1;
+}
+
+int Game::playMove(Move move) {
+  const Move given = move & 0xFFFF;
+  const ScoredMove* found = nullptr;
+  for (const ScoredMove* w = rootMoves; *w; ++w)
+    if (!isMarkedIllegal(*w) && (*w & 0xFFF) == (given & 0xFFF)) {
+      found = w;
+      break;
+    }
+  if (!found) return PLAY_NOT_FOUND;
+  if (isPromotion(*found)) {
+    if (!isPromotion(given)) return PLAY_NEEDS_PROMOTION;
+    found = nullptr;
+    for (const ScoredMove* w = rootMoves; *w; ++w)
+      if (!isMarkedIllegal(*w) && (*w & 0xFFFF) == given) {
+        found = w;
+        break;
+      }
+    if (!found) return PLAY_NOT_FOUND;
+  }
+
+  const Move entry = *found & 0xFFFF;
+  const int k = halfMoveIndex;
+  const HistoryRecord record{int16_t(entry), int16_t(capturedPiece(entry)), int16_t(packCastleRights())};
+  const bool irreversible = isIrreversible(entry);
+  const int newEpSquare = enPassantSquare(entry);
+  positionFromGame(current);
+  const uint32_t result = makeMoveFor(sideToMove, rootMoves, entry, false, current);
+  if (result & ILLEGAL_MARK) return PLAY_REJECTED;
+
+  halfMoveIndex = k + 1;
+  if (size_t(halfMoveIndex) == moveHistory.size()) moveHistory.resize(moveHistory.size() + HISTORY_GROWTH);
+  moveHistory[size_t(halfMoveIndex)] = record;
+  epSquare = newEpSquare;
+  lastPlayedMove = entry;
+  gameFromPosition(current);
+  sideToMove = ~sideToMove;
+  searchSide = sideToMove;
+
+  if (result & RESULT_MATE) {
+    gameState = ENDED_BY_MATE;
+    return PLAY_MATE;
+  }
+  if (result & RESULT_STALEMATE) {
+    gameState = ENDED_BY_STALEMATE;
+    return PLAY_STALEMATE;
+  }
+  if (result & RESULT_DEAD_DRAW) return PLAY_DEAD_DRAW;
+  int count = recordPosition(*GameRepetitions, sideToMove, irreversible, current);
+  if (count == 3) return PLAY_REPETITION;
+  if (count == FIFTY_MOVE_DRAW) return PLAY_FIFTY_MOVES;
+  return PLAY_OK;
+}
+
+void Game::undo(const HistoryRecord& record) {
+  const Move move = uint16_t(record.move);
+  const int from = moveFrom(move), to = moveTo(move);
+  const int man = board.squarePiece[to];
+  board.squarePiece[from] = man;
+  board.pieceSquare[man] = from;
+  board.squarePiece[to] = EMPTY;
+  sideToMove = ~sideToMove;
+  const int back = sideToMove == WHITE ? 0 : 56, base = colorBase(sideToMove);
+  auto put = [&](int piece, int square) {
+    board.squarePiece[square] = piece;
+    board.pieceSquare[piece] = square;
+  };
+  switch (moveFlag(move)) {
+    case 0:
+      if (record.captured != EMPTY) put(record.captured, to);
+      break;
+    case CASTLE_KING_SIDE:
+      board.squarePiece[back + 5] = EMPTY;
+      put(base + KING_ROOK, back + 7);
+      break;
+    case CASTLE_QUEEN_SIDE:
+      board.squarePiece[back + 3] = EMPTY;
+      put(base + QUEEN_ROOK, back);
+      break;
+    case EN_PASSANT:
+      put(record.captured, sideToMove == WHITE ? to - 8 : to + 8);
+      break;
+    default:  // promotion, with or without a capture
+      board.pieceKind[man] = pawnKind(sideToMove);
+      board.pieceValue[man] = GameValue[WHITE_PAWN];
+      if (record.captured != EMPTY) put(record.captured, to);
+      break;
+  }
+}
+
+int Game::takeBack() {
+  if (halfMoveIndex < 0) return 1;
+  const HistoryRecord record = moveHistory[size_t(halfMoveIndex)];
+  undo(record);
+  --halfMoveIndex;
+  searchSide = sideToMove;
+  unpackCastleRights(record.castleRights);
+  clearRepetitions(*GameRepetitions);
+  current.reversibleCount = 0;
+  gameState = IN_PROGRESS;
+  if (halfMoveIndex <= 19) bookMissBudget = 10;
+
+  // The move that led here decides en passant, both for the list and for the book's key.
+  const Move previous = halfMoveIndex >= 0 ? Move(uint16_t(moveHistory[size_t(halfMoveIndex)].move)) : NO_MOVE;
+  epSquare = 0;
+  if (previous != NO_MOVE) {
+    int kind = board.pieceKind[board.squarePiece[moveTo(previous)]];
+    if (kind == WHITE_PAWN || kind == BLACK_PAWN)
+      epSquare = doubleStepTarget(board, kind == WHITE_PAWN ? WHITE : BLACK, moveFrom(previous), moveTo(previous));
+  }
+  regenerateRootMoves(previous);
+  lastPlayedMove = 0;
+  ponderMove = 0;
+  hashGeneration = 0;
+  return 0;
+}
+
+}  // namespace tarvelo

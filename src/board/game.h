@@ -1,0 +1,100 @@
+// The game being played: its board, move history with take-back, the current position from which
+// every search starts, and the root move list of the side to move.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "board/position.h"
+
+namespace tarvelo {
+
+// The game's own board, in the shapes of the position record.
+struct Board {
+  int32_t pieceSquare[32];
+  int32_t squarePiece[64];
+  int32_t pieceKind[33];
+  int32_t castleRights[4];
+  int32_t pieceValue[33];
+};
+
+// One half-move of the history: enough to take it back.
+struct HistoryRecord {
+  int16_t move;
+  int16_t captured;      // piece index, 32 = none (for en passant the pawn taken)
+  int16_t castleRights;  // the rights before the move, packed two bits a right as right + 1
+};
+static_assert(sizeof(HistoryRecord) == 6);
+
+enum GameState : int { IN_PROGRESS = 0, ILLEGAL_SETUP = 1, ENDED_BY_MATE = 2, ENDED_BY_STALEMATE = 3 };
+
+// Result codes of playMove.
+enum PlayResult : int {
+  PLAY_REJECTED = -2,      // leaves the mover's king attacked
+  PLAY_NOT_FOUND = -1,     // no such legal move
+  PLAY_OK = 0,
+  PLAY_NEEDS_PROMOTION = 1,
+  PLAY_MATE = 2,
+  PLAY_STALEMATE = 3,
+  PLAY_REPETITION = 4,
+  PLAY_FIFTY_MOVES = 5,
+  PLAY_DEAD_DRAW = 6,
+};
+
+constexpr int HISTORY_START_CAPACITY = 80, HISTORY_GROWTH = 40;
+
+class Game {
+ public:
+  Game();
+
+  void newGame();
+  void buildStartMoves();
+  int playMove(Move move);
+  // Takes back the last half-move: 0 when done, 1 when there is nothing to take back.
+  int takeBack();
+
+  bool isIrreversible(Move move) const;
+  int enPassantSquare(Move move) const;
+  int capturedPiece(Move move) const;
+  int packCastleRights() const;
+  void unpackCastleRights(int packed);
+
+  // Copies the game's board into `pos` and back (board arrays and castling rights only).
+  void positionFromGame(Position& pos) const;
+  void gameFromPosition(const Position& pos);
+
+  // Regenerates the root list for the side to move on the current board; `previousMove` is the
+  // move that led here (for en passant), 0 when none. Returns the make-move result.
+  uint32_t regenerateRootMoves(Move previousMove);
+
+  size_t historyCapacity() const { return moveHistory.size(); }
+  const HistoryRecord& historyAt(int index) const { return moveHistory[size_t(index)]; }
+
+  Board board;
+  Color sideToMove = WHITE;
+  int searchSide = WHITE;
+  int halfMoveIndex = -1;
+  int maxDepth = 999;
+  int lastBookPly = -1;
+  int bookMissBudget = 10;
+  int epSquare = 0;
+  int gameState = IN_PROGRESS;
+  int targetTime = 60, maxTime = 60;
+  int resignCount = 0, lastScore = 0;
+  Move lastPlayedMove = 0;
+  Move ponderMove = 0, ponderBestMove = 0;
+  int ponderTenths = 0, ponderDepth = 0, ponderScore = -32767;
+  // Set by every set-up, cleared by a new game: learning only credits games from the start.
+  bool startedFromSetup = false;
+
+  ScoredMove rootMoves[MOVE_LIST_CAPACITY];
+  ScoredMove secondList[MOVE_LIST_CAPACITY];
+  Position current;
+
+ private:
+  void undo(const HistoryRecord& record);
+  std::vector<HistoryRecord> moveHistory;
+};
+
+}  // namespace tarvelo

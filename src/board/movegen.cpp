@@ -1,0 +1,308 @@
+#include "board/movegen.h"
+
+#include <cassert>
+#include <cstring>
+#include <initializer_list>
+
+#include "board/tables.h"
+
+namespace tarvelo {
+
+bool isAttacked(const Position& pos, int square, Color by) {
+  const int first = colorBase(by), last = first + 16;
+  const int attackerPawn = pawnKind(by);
+  for (int i = first; i < last; ++i) {
+    int from = pos.pieceSquare[i];
+    if (from == CAPTURED) continue;
+    int d = direction(from, square);
+    if (d == 0) continue;
+    int kind = pos.pieceKind[i];
+    switch (directionClass(d < 0 ? -d : d)) {
+      case DIAGONAL:
+        if (kind == QUEEN || kind == BISHOP) break;
+        if (kind == attackerPawn) {
+          if ((by == WHITE ? d > 0 : d < 0) && from + d == square) return true;
+        } else if (i == first && from + d == square) {
+          return true;  // the king
+        }
+        continue;
+      case LINE:
+        if (kind == QUEEN || kind == ROOK) break;
+        if (i == first && from + d == square) return true;
+        continue;
+      default:  // knight offsets
+        if (kind == KNIGHT) return true;
+        continue;
+    }
+    // A slider: walk until the target or the first occupied square.
+    int s = from + d;
+    while (s != square && pos.squarePiece[s] == EMPTY) s += d;
+    if (s == square) return true;
+  }
+  return false;
+}
+
+bool insufficientMaterial(const Position& pos) {
+  int count[2] = {0, 0}, last[2] = {0, 0};
+  for (int c = 0; c < 2; ++c)
+    for (int i = colorBase(Color(c)) + 1; i < colorBase(Color(c)) + 16; ++i)
+      if (pos.pieceSquare[i] != CAPTURED) {
+        ++count[c];
+        last[c] = i;
+      }
+  if (count[0] > 1 || count[1] > 1) return false;
+  if (count[0] == 0 && count[1] == 0) return true;
+  auto isMinor = [&](int i) { return pos.pieceKind[i] == BISHOP || pos.pieceKind[i] == KNIGHT; };
+  if (count[0] == 1 && count[1] == 1) {
+    if (pos.pieceKind[last[0]] != BISHOP || pos.pieceKind[last[1]] != BISHOP) return false;
+    int a = pos.pieceSquare[last[0]], b = pos.pieceSquare[last[1]];
+    return ((fileOf(a) + rankOf(a)) & 1) == ((fileOf(b) + rankOf(b)) & 1);
+  }
+  return count[0] == 1 ? isMinor(last[0]) : isMinor(last[1]);
+}
+
+namespace {
+
+// Removes a captured man of colour `Victim` from the counts and material; clears a castling
+// right when an unmoved corner rook is taken.
+template <Color Victim>
+inline void removeCaptured(Position& p, int captured) {
+  constexpr Color Capturer = ~Victim;
+  p.pieceSquare[captured] = CAPTURED;
+  int value = p.pieceValue[captured];
+  p.material += Capturer == WHITE ? value : -value;
+  if (p.pieceKind[captured] == pawnKind(Victim)) {
+    --p.pawnCount[Victim];
+  } else {
+    --p.pieceCount[Victim];
+    p.nonPawnMaterial[Victim] -= value;
+  }
+  constexpr int base = colorBase(Victim);
+  if (captured == base + KING_ROOK && p.castleRights[kingSideSlot(Victim)] == RIGHT_HELD)
+    p.castleRights[kingSideSlot(Victim)] = RIGHT_LOST;
+  else if (captured == base + QUEEN_ROOK && p.castleRights[queenSideSlot(Victim)] == RIGHT_HELD)
+    p.castleRights[queenSideSlot(Victim)] = RIGHT_LOST;
+}
+
+// Plays a move of `Us` on `p` (board, counts, material, castling rights). Returns the captured man.
+template <Color Us>
+inline int playOnBoard(Position& p, Move move) {
+  constexpr Color Them = ~Us;
+  constexpr int base = colorBase(Us);
+  constexpr int back = Us == WHITE ? 0 : 56;  // a-file square of our back rank
+  constexpr int behind = Us == WHITE ? -8 : 8;
+  const int from = moveFrom(move), to = moveTo(move);
+
+  int man = p.squarePiece[from];
+  p.squarePiece[from] = EMPTY;
+  int captured = p.squarePiece[to];
+  p.pieceSquare[man] = to;
+  p.squarePiece[to] = man;
+  if (captured != EMPTY) removeCaptured<Them>(p, captured);
+
+  int32_t& kingSide = p.castleRights[kingSideSlot(Us)];
+  int32_t& queenSide = p.castleRights[queenSideSlot(Us)];
+  switch (moveFlag(move)) {
+    case 0:
+      if (kingSide == RIGHT_HELD || queenSide == RIGHT_HELD) {
+        if (man == base + KING_INDEX) {
+          kingSide = queenSide = RIGHT_LOST;
+        } else if (man == base + KING_ROOK && kingSide == RIGHT_HELD) {
+          kingSide = RIGHT_LOST;
+        } else if (man == base + QUEEN_ROOK && queenSide == RIGHT_HELD) {
+          queenSide = RIGHT_LOST;
+        }
+      }
+      break;
+    case CASTLE_KING_SIDE:
+      p.squarePiece[back + 7] = EMPTY;
+      p.squarePiece[back + 5] = base + KING_ROOK;
+      p.pieceSquare[base + KING_ROOK] = back + 5;
+      kingSide = CASTLED;
+      queenSide = RIGHT_LOST;
+      break;
+    case CASTLE_QUEEN_SIDE:
+      p.squarePiece[back] = EMPTY;
+      p.squarePiece[back + 3] = base + QUEEN_ROOK;
+      p.pieceSquare[base + QUEEN_ROOK] = back + 3;
+      queenSide = CASTLED;
+      kingSide = RIGHT_LOST;
+      break;
+    case EN_PASSANT:
+      captured = p.squarePiece[to + behind];
+      p.squarePiece[to + behind] = EMPTY;
+      removeCaptured<Them>(p, captured);
+      break;
+    default: {  // promotions: the value comes from the game set, whatever men the set-up left
+      int kind = promotionKind(move);
+      int value = GameValue[kind];
+      p.pieceKind[man] = kind;
+      p.nonPawnMaterial[Us] += value;
+      --p.pawnCount[Us];
+      ++p.pieceCount[Us];
+      int gain = value - p.pieceValue[man];
+      p.material += Us == WHITE ? gain : -gain;
+      p.pieceValue[man] = value;
+      break;
+    }
+  }
+  return captured;
+}
+
+// True when the king of `Us` (and, for castling, the squares it passes) is attacked after `move`.
+template <Color Us>
+inline bool leavesKingAttacked(const Position& p, Move move) {
+  constexpr Color Them = ~Us;
+  int kingSquare = p.pieceSquare[colorBase(Us)];
+  if (isAttacked(p, kingSquare, Them)) return true;
+  Move flag = moveFlag(move);
+  if (flag == CASTLE_KING_SIDE || flag == CASTLE_QUEEN_SIDE) {
+    int passed = flag == CASTLE_KING_SIDE ? moveTo(move) - 1 : moveTo(move) + 1;
+    return isAttacked(p, passed, Them) || isAttacked(p, moveFrom(move), Them);
+  }
+  return false;
+}
+
+// Legality test of a move of `Us` on a copy; the caller's position is untouched.
+template <Color Us>
+inline bool isLegal(const Position& pos, Move move) {
+  Position copy;
+  std::memcpy(&copy, &pos, sizeof(Position));
+  if (move != NO_MOVE) playOnBoard<Us>(copy, move);
+  return !leavesKingAttacked<Us>(copy, move);
+}
+
+struct ListWriter {
+  ScoredMove* out;
+  ScoredMove* start;
+  void add(Move m) {
+    assert(out - start < MOVE_LIST_CAPACITY - 1);
+    *out++ = m;
+  }
+  void addPromotions(int from, int to) {
+    for (Move flag : {PROMOTE_QUEEN, PROMOTE_ROOK, PROMOTE_BISHOP, PROMOTE_KNIGHT}) add(encodeMove(from, to, flag));
+  }
+};
+
+// Generates every pseudo-legal move of `Us` in generation order (or only captures, promotions and
+// en passant). `justPlayed` is the opponent's last move, for en passant.
+template <Color Us>
+void generate(const Position& p, ListWriter& w, bool capturesOnly, Move justPlayed) {
+  constexpr Color Them = ~Us;
+  constexpr int base = colorBase(Us);
+  constexpr int themMask = Us == WHITE ? 0x10 : 0x00;  // (content & 0x30) of an enemy man
+  auto isEnemy = [&](int content) { return (content & 0x30) == themMask; };
+
+  for (int i = base; i < base + 16; ++i) {
+    const int from = p.pieceSquare[i];
+    if (from == CAPTURED) continue;
+    const int kind = p.pieceKind[i];
+    if (kind == pawnKind(Us)) {
+      const PawnStep* step = pawnSteps(Us, from);
+      while (step->target >= 0) {
+        const int to = step->target;
+        const int content = p.squarePiece[to];
+        if (step->flags & PAWN_PUSH) {
+          if (capturesOnly) {
+            // Only a promoting push counts here; the push entries are always left by their skip.
+            if (content == EMPTY && (step->flags & PAWN_PROMOTES)) w.addPromotions(from, to);
+            step += step->skip;
+          } else if (content == EMPTY) {
+            if (step->flags & PAWN_PROMOTES) w.addPromotions(from, to);
+            else w.add(encodeMove(from, to));
+            ++step;
+          } else {
+            step += step->skip;
+          }
+        } else {
+          if (isEnemy(content)) {
+            if (step->flags & PAWN_PROMOTES) w.addPromotions(from, to);
+            else w.add(encodeMove(from, to));
+          }
+          ++step;
+        }
+      }
+    } else {
+      const Step* step = pieceSteps(kind, from);
+      while (step->target >= 0) {
+        const int to = step->target;
+        const int content = p.squarePiece[to];
+        if (content == EMPTY) {
+          if (!capturesOnly) w.add(encodeMove(from, to));
+          ++step;
+        } else {
+          if (isEnemy(content)) w.add(encodeMove(from, to));
+          step += step->skip;
+        }
+      }
+    }
+  }
+
+  // En passant after the opponent's double step.
+  if (justPlayed != NO_MOVE) {
+    const int jFrom = moveFrom(justPlayed), jTo = moveTo(justPlayed);
+    constexpr int theirStartRank = Them == WHITE ? 1 : 6, theirDoubleRank = Them == WHITE ? 3 : 4;
+    if (p.pieceKind[p.squarePiece[jTo]] == pawnKind(Them) && rankOf(jFrom) == theirStartRank &&
+        rankOf(jTo) == theirDoubleRank) {
+      constexpr int forward = Us == WHITE ? 8 : -8;
+      if (fileOf(jTo) > 0 && p.pieceKind[p.squarePiece[jTo - 1]] == pawnKind(Us))
+        w.add(encodeMove(jTo - 1, jTo + forward, EN_PASSANT));
+      if (fileOf(jTo) < 7 && p.pieceKind[p.squarePiece[jTo + 1]] == pawnKind(Us))
+        w.add(encodeMove(jTo + 1, jTo + forward, EN_PASSANT));
+    }
+  }
+
+  if (capturesOnly) return;
+  constexpr int back = Us == WHITE ? 0 : 56;
+  if (p.castleRights[kingSideSlot(Us)] == RIGHT_HELD && p.squarePiece[back + 5] == EMPTY &&
+      p.squarePiece[back + 6] == EMPTY)
+    w.add(Us == WHITE ? WHITE_OO : BLACK_OO);
+  if (p.castleRights[queenSideSlot(Us)] == RIGHT_HELD && p.squarePiece[back + 1] == EMPTY &&
+      p.squarePiece[back + 2] == EMPTY && p.squarePiece[back + 3] == EMPTY)
+    w.add(Us == WHITE ? WHITE_OOO : BLACK_OOO);
+}
+
+}  // namespace
+
+template <Color Us>
+uint32_t makeMove(ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos, Move previousMove,
+                  int* legalCount) {
+  constexpr Color Them = ~Us;
+  const Move played = move & 0xFFFF;
+  if (!list) {
+    if (isLegal<Us>(pos, played)) return played == NO_MOVE ? 0 : move;
+    return move | ILLEGAL_MARK;
+  }
+
+  Position copy;
+  std::memcpy(&copy, &pos, sizeof(Position));
+  int captured = played != NO_MOVE ? playOnBoard<Us>(copy, played) : EMPTY;
+  if (leavesKingAttacked<Us>(copy, played)) return move | ILLEGAL_MARK;
+  copy.lastMove = int32_t(played | uint32_t(captured) << 16);
+
+  ListWriter writer{list, list};
+  generate<Them>(copy, writer, capturesOnly, played != NO_MOVE ? played : previousMove);
+  int legal = 0;
+  for (ScoredMove* w = list; w != writer.out; ++w) {
+    if (isLegal<Them>(copy, *w)) ++legal;
+    else *w |= ILLEGAL_MARK;
+  }
+  *writer.out = 0;
+  std::memcpy(&pos, &copy, sizeof(Position));
+  if (legalCount) *legalCount = legal;
+
+  if (legal == 0) return isLegal<Them>(copy, NO_MOVE) ? RESULT_STALEMATE : RESULT_MATE;
+  if (insufficientMaterial(copy)) return RESULT_DEAD_DRAW;
+  return move;
+}
+
+template uint32_t makeMove<WHITE>(ScoredMove*, uint32_t, bool, Position&, Move, int*);
+template uint32_t makeMove<BLACK>(ScoredMove*, uint32_t, bool, Position&, Move, int*);
+
+uint32_t makeMoveFor(Color us, ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos, Move previousMove,
+                     int* legalCount) {
+  return us == WHITE ? makeMove<WHITE>(list, move, capturesOnly, pos, previousMove, legalCount)
+                     : makeMove<BLACK>(list, move, capturesOnly, pos, previousMove, legalCount);
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,34 @@
+// Cache of pawn-structure scores, one eighth the size of the main table, keyed by the pawn keys.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvelo {
+
+#pragma pack(push, 1)
+struct PawnEntry {
+  uint32_t keyLo;
+  uint32_t keyHi;
+  int16_t score;
+  uint8_t whiteKing;
+  uint8_t blackKing;
+  uint8_t pieceCounts;  // White pieceCount in bits 0-3, Black in bits 4-7
+  uint8_t whitePassed;
+  uint8_t blackPassed;
+};
+#pragma pack(pop)
+static_assert(sizeof(PawnEntry) == 15);
+
+struct PawnTable {
+  PawnEntry* entries = nullptr;
+  uint32_t mask = 0;
+};
+
+extern PawnTable PawnCache;
+
+// Allocates 2^mainBits / 8 entries and clears them; false on failure.
+bool allocatePawnTable(int mainBits);
+void freePawnTable();
+void clearPawnTable();
+
+}  // namespace tarvelo
