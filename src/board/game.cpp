@@ -54,10 +54,7 @@ void Game::newGame() {
   halfMoveIndex = -1;
   bookMissBudget = 10;
   maxDepth = 999;
-  if (moveHistory.size() > HISTORY_START_CAPACITY) {
-    moveHistory.resize(HISTORY_START_CAPACITY);
-    moveHistory.shrink_to_fit();
-  }
+  resetHistory();
   epSquare = 0;
   lastBookPly = -1;
   resignCount = 0;
@@ -66,6 +63,14 @@ void Game::newGame() {
   if (MainTable.entries) clearTable();
   if (GameRepetitions) clearRepetitions(*GameRepetitions);
   std::srand(unsigned(std::time(nullptr)));
+}
+
+void Game::resetHistory() {
+  halfMoveIndex = -1;
+  if (moveHistory.size() > HISTORY_START_CAPACITY) {
+    moveHistory.resize(HISTORY_START_CAPACITY);
+    moveHistory.shrink_to_fit();
+  }
 }
 
 void Game::positionFromGame(Position& pos) const {

@@ -68,6 +68,9 @@ class Game {
   // move that led here (for en passant), 0 when none. Returns the make-move result.
   uint32_t regenerateRootMoves(Move previousMove);
 
+  // Empties the history, shrinking it back to its starting room.
+  void resetHistory();
+
   size_t historyCapacity() const { return moveHistory.size(); }
   const HistoryRecord& historyAt(int index) const { return moveHistory[size_t(index)]; }
 
