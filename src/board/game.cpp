@@ -60,6 +60,7 @@ void Game::newGame() {
   resignCount = 0;
   lastScore = 0;
   startedFromSetup = false;
+  setupDoubleStep = NO_MOVE;
   if (MainTable.entries) clearTable();
   if (GameRepetitions) clearRepetitions(*GameRepetitions);
   std::srand(unsigned(std::time(nullptr)));
@@ -229,7 +230,7 @@ int Game::takeBack() {
   if (halfMoveIndex <= 19) bookMissBudget = 10;
 
   // The move that led here decides en passant, both for the list and for the book's key.
-  const Move previous = halfMoveIndex >= 0 ? Move(uint16_t(moveHistory[size_t(halfMoveIndex)].move)) : NO_MOVE;
+  const Move previous = halfMoveIndex >= 0 ? Move(uint16_t(moveHistory[size_t(halfMoveIndex)].move)) : setupDoubleStep;
   epSquare = 0;
   if (previous != NO_MOVE) {
     int kind = board.pieceKind[board.squarePiece[moveTo(previous)]];

@@ -90,6 +90,9 @@ class Game {
   int ponderTenths = 0, ponderDepth = 0, ponderScore = -32767;
   // Set by every set-up, cleared by a new game: learning only credits games from the start.
   bool startedFromSetup = false;
+  // The double step a set-up position was reached by (0 for none), so that taking every move
+  // back still offers its en-passant capture.
+  Move setupDoubleStep = NO_MOVE;
 
   ScoredMove rootMoves[MOVE_LIST_CAPACITY];
   ScoredMove secondList[MOVE_LIST_CAPACITY];

@@ -229,6 +229,7 @@ int finishSetup(Game& game, Color side, Move lastDoubleStep) {
   game.ponderMove = game.ponderBestMove = 0;
   game.lastBookPly = -1;
   game.startedFromSetup = true;
+  game.setupDoubleStep = lastDoubleStep;
   game.epSquare = lastDoubleStep ? (moveFrom(lastDoubleStep) + moveTo(lastDoubleStep)) / 2 : 0;
 
   uint32_t result = game.regenerateRootMoves(lastDoubleStep);

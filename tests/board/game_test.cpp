@@ -129,6 +129,7 @@ TEST(GameRecord, TakeBackRestoresBoardRightsAndMoves) {
       {"black castles both ways", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8 e1g1"},
       {"rook capture loses a right", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8"},
       {"en passant", "4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", "e2e4 d4e3"},
+      {"en passant offered by the set-up", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "e5d6"},
       {"capture promotion", "1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8n"},
       {"quiet promotion", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8r"},
   };
@@ -159,7 +160,6 @@ TEST(GameRecord, TakeBackRestoresBoardRightsAndMoves) {
       size_t compared = offsetof(Board, pieceValue) + (std::strcmp(c.fen, START) == 0 ? sizeof(Board::pieceValue) : 0);
       EXPECT_EQ(std::memcmp(&now.board, &was.board, compared), 0);
       EXPECT_EQ(now.moves, was.moves);
-      if (snapshots.empty() && std::strcmp(c.name, "en passant") != 0) continue;
       EXPECT_EQ(now.epSquare, was.epSquare);
     }
     EXPECT_EQ(game.takeBack(), 1);
