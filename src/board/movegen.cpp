@@ -8,38 +8,32 @@
 
 namespace tarvelo {
 
-bool isAttacked(const Position& pos, int square, Color by) {
-  const int first = colorBase(by), last = first + 16;
-  const int attackerPawn = pawnKind(by);
-  for (int i = first; i < last; ++i) {
-    int from = pos.pieceSquare[i];
+namespace {
+
+// True when a man of colour `By` attacks `square`: one pass over that side's men, each judged by
+// the step from its square to the target.
+template <Color By>
+inline bool attackedBy(const Position& pos, int square) {
+  constexpr int first = colorBase(By);
+  for (int i = first; i < first + 16; ++i) {
+    const int from = pos.pieceSquare[i];
     if (from == CAPTURED) continue;
-    int d = direction(from, square);
-    if (d == 0) continue;
-    int kind = pos.pieceKind[i];
-    switch (directionClass(d < 0 ? -d : d)) {
-      case DIAGONAL:
-        if (kind == QUEEN || kind == BISHOP) break;
-        if (kind == attackerPawn) {
-          if ((by == WHITE ? d > 0 : d < 0) && from + d == square) return true;
-        } else if (i == first && from + d == square) {
-          return true;  // the king
-        }
-        continue;
-      case LINE:
-        if (kind == QUEEN || kind == ROOK) break;
-        if (i == first && from + d == square) return true;
-        continue;
-      default:  // knight offsets
-        if (kind == KNIGHT) return true;
-        continue;
-    }
+    const int kind = pos.pieceKind[i];
+    if (!mayAttack(kind, from, square)) continue;
+    if (kind > BISHOP || kind == KING) return true;  // knights, pawns and the king do not slide
     // A slider: walk until the target or the first occupied square.
+    const int d = direction(from, square);
     int s = from + d;
     while (s != square && pos.squarePiece[s] == EMPTY) s += d;
     if (s == square) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool isAttacked(const Position& pos, int square, Color by) {
+  return by == WHITE ? attackedBy<WHITE>(pos, square) : attackedBy<BLACK>(pos, square);
 }
 
 bool insufficientMaterial(const Position& pos) {
@@ -154,11 +148,11 @@ template <Color Us>
 inline bool leavesKingAttacked(const Position& p, Move move) {
   constexpr Color Them = ~Us;
   int kingSquare = p.pieceSquare[colorBase(Us)];
-  if (isAttacked(p, kingSquare, Them)) return true;
+  if (attackedBy<Them>(p, kingSquare)) return true;
   Move flag = moveFlag(move);
   if (flag == CASTLE_KING_SIDE || flag == CASTLE_QUEEN_SIDE) {
     int passed = flag == CASTLE_KING_SIDE ? moveTo(move) - 1 : moveTo(move) + 1;
-    return isAttacked(p, passed, Them) || isAttacked(p, moveFrom(move), Them);
+    return attackedBy<Them>(p, passed) || attackedBy<Them>(p, moveFrom(move));
   }
   return false;
 }
