@@ -23,9 +23,12 @@ int runPerft(int argc, char** argv) {
   bool divide = false;
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--divide")) divide = true;
-    else if (positional++ == 0) fen = argv[i];
-    else depth = std::atoi(argv[i]);
+    if (!std::strcmp(argv[i], "--divide"))
+      divide = true;
+    else if (positional++ == 0)
+      fen = argv[i];
+    else
+      depth = std::atoi(argv[i]);
   }
   Game game;
   if (setPositionFromText(game, fen) != 0) {

@@ -206,9 +206,7 @@ void Game::undo(const HistoryRecord& record) {
       board.squarePiece[back + 3] = EMPTY;
       put(base + QUEEN_ROOK, back);
       break;
-    case EN_PASSANT:
-      put(record.captured, sideToMove == WHITE ? to - 8 : to + 8);
-      break;
+    case EN_PASSANT: put(record.captured, sideToMove == WHITE ? to - 8 : to + 8); break;
     default:  // promotion, with or without a capture
       board.pieceKind[man] = pawnKind(sideToMove);
       board.pieceValue[man] = GameValue[WHITE_PAWN];

@@ -31,8 +31,8 @@ enum GameState : int { IN_PROGRESS = 0, ILLEGAL_SETUP = 1, ENDED_BY_MATE = 2, EN
 
 // Result codes of playMove.
 enum PlayResult : int {
-  PLAY_REJECTED = -2,      // leaves the mover's king attacked
-  PLAY_NOT_FOUND = -1,     // no such legal move
+  PLAY_REJECTED = -2,   // leaves the mover's king attacked
+  PLAY_NOT_FOUND = -1,  // no such legal move
   PLAY_OK = 0,
   PLAY_NEEDS_PROMOTION = 1,
   PLAY_MATE = 2,

@@ -202,16 +202,20 @@ void generate(const Position& p, ListWriter& w, bool capturesOnly, Move justPlay
             if (content == EMPTY && (step->flags & PAWN_PROMOTES)) w.addPromotions(from, to);
             step += step->skip;
           } else if (content == EMPTY) {
-            if (step->flags & PAWN_PROMOTES) w.addPromotions(from, to);
-            else w.add(encodeMove(from, to));
+            if (step->flags & PAWN_PROMOTES)
+              w.addPromotions(from, to);
+            else
+              w.add(encodeMove(from, to));
             ++step;
           } else {
             step += step->skip;
           }
         } else {
           if (isEnemy(content)) {
-            if (step->flags & PAWN_PROMOTES) w.addPromotions(from, to);
-            else w.add(encodeMove(from, to));
+            if (step->flags & PAWN_PROMOTES)
+              w.addPromotions(from, to);
+            else
+              w.add(encodeMove(from, to));
           }
           ++step;
         }
@@ -278,8 +282,10 @@ uint32_t makeMove(ScoredMove* list, uint32_t move, bool capturesOnly, Position& 
   generate<Them>(copy, writer, capturesOnly, played != NO_MOVE ? played : previousMove);
   int legal = 0;
   for (ScoredMove* w = list; w != writer.out; ++w) {
-    if (isLegal<Them>(copy, *w)) ++legal;
-    else *w |= ILLEGAL_MARK;
+    if (isLegal<Them>(copy, *w))
+      ++legal;
+    else
+      *w |= ILLEGAL_MARK;
   }
   *writer.out = 0;
   std::memcpy(&pos, &copy, sizeof(Position));

@@ -25,8 +25,8 @@ inline uint32_t makeBlackMove(ScoredMove* list, uint32_t move, bool capturesOnly
 }
 
 // Dispatch on a run-time colour.
-uint32_t makeMoveFor(Color us, ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos,
-                     Move previousMove = 0, int* legalCount = nullptr);
+uint32_t makeMoveFor(Color us, ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos, Move previousMove = 0,
+                     int* legalCount = nullptr);
 
 // True when `square` is attacked by a man of colour `by`.
 bool isAttacked(const Position& pos, int square, Color by);

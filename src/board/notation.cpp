@@ -18,10 +18,14 @@ char at(std::string_view text, size_t i) { return i < text.size() ? text[i] : '\
 
 Move promotionFlag(char letter) {
   switch (letter) {
-    case 'Q': case 'D': return PROMOTE_QUEEN;
-    case 'R': case 'T': return PROMOTE_ROOK;
-    case 'B': case 'F': return PROMOTE_BISHOP;
-    case 'N': case 'C': return PROMOTE_KNIGHT;
+    case 'Q':
+    case 'D': return PROMOTE_QUEEN;
+    case 'R':
+    case 'T': return PROMOTE_ROOK;
+    case 'B':
+    case 'F': return PROMOTE_BISHOP;
+    case 'N':
+    case 'C': return PROMOTE_KNIGHT;
     default: return 0;
   }
 }
@@ -170,8 +174,10 @@ void formatSanMove(std::string& out, Move move, const ScoredMove* list, const Po
     return;
   }
   const bool capture = pos.squarePiece[to] != EMPTY || flag == EN_PASSANT;
-  if (kind < WHITE_PAWN) out += pieceLetters[kind];
-  else if (capture) out += char('a' + fileOf(from));
+  if (kind < WHITE_PAWN)
+    out += pieceLetters[kind];
+  else if (capture)
+    out += char('a' + fileOf(from));
   if (disambiguation) out += disambiguation;
   if (capture) out += 'x';
   appendSquare(out, to);

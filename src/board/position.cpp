@@ -101,8 +101,10 @@ int recomputeDerived(Position& pos) {
     int pieces = pos.pieceCount[0] + pos.pieceCount[1], pawns = pos.pawnCount[0] + pos.pawnCount[1];
     int phase = 1;
     if (pawns < 12 || pieces < 10) phase = 2;
-    if (pieces == 0) phase = 4;
-    else if (pieces < 7) phase = 3;
+    if (pieces == 0)
+      phase = 4;
+    else if (pieces < 7)
+      phase = 3;
     if (pawns == 0 && pieces < 5) phase = 5;
     pos.phase = phase;
   }

@@ -141,9 +141,7 @@ int placePiece(Board& board, Color color, int kind, int square) {
       if (!isFree(board, base)) return -1;
       slot = base;
       break;
-    case QUEEN:
-      slot = isFree(board, base + 1) ? base + 1 : pawnSlotFor(board, color);
-      break;
+    case QUEEN: slot = isFree(board, base + 1) ? base + 1 : pawnSlotFor(board, color); break;
     default: {
       int first, second;
       if (kind == BISHOP) {
@@ -153,9 +151,12 @@ int placePiece(Board& board, Color color, int kind, int square) {
         first = (kind == ROOK ? 2 : 6) + (fileOf(square) >= 4 ? 1 : 0);
       }
       second = first ^ 1;
-      if (isFree(board, base + first)) slot = base + first;
-      else if (isFree(board, base + second)) slot = base + second;
-      else slot = pawnSlotFor(board, color);
+      if (isFree(board, base + first))
+        slot = base + first;
+      else if (isFree(board, base + second))
+        slot = base + second;
+      else
+        slot = pawnSlotFor(board, color);
     }
   }
   if (slot < 0) return -1;
@@ -201,8 +202,10 @@ void markCastledWithoutRights(Board& board, Color c) {
   if (board.castleRights[kingSideSlot(c)] != RIGHT_LOST || board.castleRights[queenSideSlot(c)] != RIGHT_LOST) return;
   const int king = board.pieceSquare[colorBase(c)];
   if (king == CAPTURED) return;
-  if (fileOf(king) <= 3) board.castleRights[queenSideSlot(c)] = CASTLED;
-  else board.castleRights[kingSideSlot(c)] = CASTLED;
+  if (fileOf(king) <= 3)
+    board.castleRights[queenSideSlot(c)] = CASTLED;
+  else
+    board.castleRights[kingSideSlot(c)] = CASTLED;
 }
 
 int finishSetup(Game& game, Color side, Move lastDoubleStep) {
@@ -266,8 +269,10 @@ int setPositionFromText(Game& game, std::string_view text) {
   if (i >= text.size()) {
     std::memcpy(board.castleRights, allowed, sizeof allowed);
   } else {
-    static constexpr struct { char letter; int slot; } Letters[4] = {
-        {'K', WHITE_KING_SIDE}, {'Q', WHITE_QUEEN_SIDE}, {'k', BLACK_KING_SIDE}, {'q', BLACK_QUEEN_SIDE}};
+    static constexpr struct {
+      char letter;
+      int slot;
+    } Letters[4] = {{'K', WHITE_KING_SIDE}, {'Q', WHITE_QUEEN_SIDE}, {'k', BLACK_KING_SIDE}, {'q', BLACK_QUEEN_SIDE}};
     for (const auto& [letter, slot] : Letters)
       if (i < text.size() && text[i] == letter) {
         if (allowed[slot] == RIGHT_HELD) board.castleRights[slot] = RIGHT_HELD;
@@ -299,8 +304,10 @@ void editMode(Game& game, Color side, std::istream& in) {
       break;
     } else if (line.size() >= 3) {
       int square = parseSquare(line[1], line[2]);
-      if (line[0] == 'X') clearSquare(board, square);
-      else if (int kind = kindFromFenLetter(line[0]); kind >= 0 && square >= 0) placeMan(board, color, kind, square);
+      if (line[0] == 'X')
+        clearSquare(board, square);
+      else if (int kind = kindFromFenLetter(line[0]); kind >= 0 && square >= 0)
+        placeMan(board, color, kind, square);
     }
   }
   // End of input leaves edit mode as "." does.

@@ -10,9 +10,7 @@ BoardTables Tables;
 
 namespace {
 
-bool onBoardStep(int from, int to) {
-  return to >= 0 && to <= 63 && std::abs(fileOf(to) - fileOf(from)) <= 2;
-}
+bool onBoardStep(int from, int to) { return to >= 0 && to <= 63 && std::abs(fileOf(to) - fileOf(from)) <= 2; }
 
 void buildJumpList(Step* list, int square, const int (&offsets)[8]) {
   int n = 0;
@@ -47,6 +45,15 @@ int singleFileIslands(int mask) {
     count += set && !left && !right;
   }
   return count;
+}
+
+// Unit step from s towards t along a line or diagonal, a knight offset, or 0.
+int stepBetween(int s, int t, int dr, int df) {
+  if (s == t) return 0;
+  if (df == 0) return (t - s) / dr;
+  if (dr == 0 || dr == df) return (t - s) / (dr == 0 ? df : dr);
+  if ((dr == 1 && df == 2) || (dr == 2 && df == 1)) return t - s;
+  return 0;
 }
 
 void buildPawnList(PawnStep* list, Color c, int square) {
@@ -88,12 +95,7 @@ void buildBoardTables() {
   for (int s = 0; s < 64; ++s)
     for (int t = 0; t < 64; ++t) {
       int dr = std::abs(rankOf(s) - rankOf(t)), df = std::abs(fileOf(s) - fileOf(t));
-      int d = 0;
-      if (s == t) d = 0;
-      else if (df == 0) d = (t - s) / dr;
-      else if (dr == 0) d = (t - s) / df;
-      else if (dr == df) d = (t - s) / dr;
-      else if ((dr == 1 && df == 2) || (dr == 2 && df == 1)) d = t - s;
+      int d = stepBetween(s, t, dr, df);
       Tables.direction[s][t] = int8_t(d);
       Tables.distance[s][t] = int8_t(dr > df ? dr : df);
     }
@@ -113,8 +115,9 @@ void buildBoardTables() {
 
   for (int w = 0; w < 256; ++w)
     for (int b = 0; b < 256; ++b)
-      Tables.pawnFileTable[w][b] = int8_t((islands(b) - islands(w)) + 2 * (singleFileIslands(b) - singleFileIslands(w)) +
-                                          (std::popcount(unsigned(w & ~b)) - std::popcount(unsigned(b & ~w))));
+      Tables.pawnFileTable[w][b] =
+          int8_t((islands(b) - islands(w)) + 2 * (singleFileIslands(b) - singleFileIslands(w)) +
+                 (std::popcount(unsigned(w & ~b)) - std::popcount(unsigned(b & ~w))));
 }
 
 LaggedFibonacci::LaggedFibonacci()

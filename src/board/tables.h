@@ -38,8 +38,8 @@ extern BoardTables Tables;
 
 // Line steps (±1, ±8) are 1, diagonal steps (±7, ±9) 2, knight offsets 3.
 constexpr int LINE = 1, DIAGONAL = 2, KNIGHT_JUMP = 3;
-constexpr int DirectionClass[18] = {0, LINE, 0, 0, 0, 0, KNIGHT_JUMP, DIAGONAL, LINE, DIAGONAL,
-                                    KNIGHT_JUMP, 0, 0, 0, 0, KNIGHT_JUMP, 0, KNIGHT_JUMP};
+constexpr int DirectionClass[18] = {0,        LINE,        0, 0, 0, 0, KNIGHT_JUMP, DIAGONAL, LINE,
+                                    DIAGONAL, KNIGHT_JUMP, 0, 0, 0, 0, KNIGHT_JUMP, 0,        KNIGHT_JUMP};
 
 void buildBoardTables();
 void initZobrist();

@@ -38,7 +38,7 @@ constexpr int SearchValue[7] = {4400, 4400, 2200, 1440, 1400, 400, 400};
 constexpr int PAWN_VALUE = 400;
 
 // Move: bits 0-5 from, 6-11 to, 12-14 kind of move, bit 15 marked illegal.
-using Move = uint32_t;  // only the low 16 bits are a move; callers may carry data above them
+using Move = uint32_t;        // only the low 16 bits are a move; callers may carry data above them
 using ScoredMove = uint32_t;  // a Move in the low half, a signed 16-bit value in the high half
 
 constexpr Move NO_MOVE = 0;

@@ -154,7 +154,8 @@ TEST(Notation, LetterSets) {
   EXPECT_EQ(formatCoordinateMove(encodeMove(52, 60, PROMOTE_KNIGHT)), "e7e8C");
   EXPECT_EQ(formatCoordinateMove(encodeMove(52, 60, PROMOTE_QUEEN)), "e7e8D");
   pieceLetters = saved;
-  for (char letter : std::string("KQRBN")) EXPECT_EQ(pieceKindFromLetter(letter), int(std::string("KQRBN").find(letter)));
+  for (char letter : std::string("KQRBN"))
+    EXPECT_EQ(pieceKindFromLetter(letter), int(std::string("KQRBN").find(letter)));
   for (char letter : std::string("DTFCPk?")) EXPECT_EQ(pieceKindFromLetter(letter), -1);
 }
 

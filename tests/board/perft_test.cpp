@@ -139,14 +139,12 @@ TEST(MoveGeneration, DeadDrawRule) {
     bool deadDraw;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
-      {"4k3/8/8/8/8/8/8/3BK3 w - - 0 1", true},
-      {"4k3/8/8/8/8/8/8/3NK3 w - - 0 1", true},
-      {"3nk3/8/8/8/8/8/8/4K3 w - - 0 1", true},
-      {"2b1k3/8/8/8/8/8/8/3BK3 w - - 0 1", true},    // bishops on same-coloured squares
-      {"3bk3/8/8/8/8/8/8/3BK3 w - - 0 1", false},    // opposite colours
-      {"4k3/8/8/8/8/8/8/2NNK3 w - - 0 1", false},    // two knights
-      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},    // a pawn
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},    {"4k3/8/8/8/8/8/8/3BK3 w - - 0 1", true},
+      {"4k3/8/8/8/8/8/8/3NK3 w - - 0 1", true},   {"3nk3/8/8/8/8/8/8/4K3 w - - 0 1", true},
+      {"2b1k3/8/8/8/8/8/8/3BK3 w - - 0 1", true},  // bishops on same-coloured squares
+      {"3bk3/8/8/8/8/8/8/3BK3 w - - 0 1", false},  // opposite colours
+      {"4k3/8/8/8/8/8/8/2NNK3 w - - 0 1", false},  // two knights
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},  // a pawn
       {"4k3/8/8/8/8/8/8/3RK3 w - - 0 1", false},
   };
   for (const Case& c : cases) {

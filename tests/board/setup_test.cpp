@@ -136,10 +136,10 @@ TEST(Setup, EnPassantFieldHonouredOnlyWhenConsistent) {
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", true},
       {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", true},
       {"4k3/8/8/3pP3/8/8/8/4K3 w - - 0 2", false},
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - c6 0 2", false},   // no pawn came to c5
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - c6 0 2", false},    // no pawn came to c5
       {"4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 2", false},  // d7 occupied: no double step
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 2", false},   // wrong rank for White to move
-      {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 2", false},    // nobody to capture
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 2", false},    // wrong rank for White to move
+      {"4k3/8/8/3p4/8/8/8/4K3 w - d6 0 2", false},     // nobody to capture
       {"4k3/8/8/3pP3/8/8/8/4K3 w - zz 0 2", false},
   };
   for (const Case& c : cases) {
@@ -230,7 +230,7 @@ TEST_F(SetupFiles, PositionFiles) {
       {"RE1\nN\nRE8\nDD8\nB\n", 0, BLACK, "3qk3/8/8/8/8/8/8/4K3 b - - 0 1"},  // upper case is lower-cased
       {"re1\nn\nre8\n# comment line\nxx\n\n", 0, WHITE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
       {"re1\nfc1\nfd2\nff1\nn\nre8\n", 0, WHITE, "4k3/8/8/8/8/8/3B4/2B1KB2 w - - 0 1"},
-      {"re1\n", SETUP_REJECTED, WHITE, ""},          // no Black king
+      {"re1\n", SETUP_REJECTED, WHITE, ""},               // no Black king
       {"re1\nn\nre8\npa8\n", SETUP_REJECTED, WHITE, ""},  // pawn on the last rank
       {"re1\nn\nre8\npz9\n", SETUP_REJECTED, WHITE, ""},  // no such square
       {"re1\nn\nre8\np\n", SETUP_REJECTED, WHITE, ""},    // square missing

@@ -88,7 +88,8 @@ TEST(Tables, KeysFollowThePositionNotThePath) {
   const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   EXPECT_EQ(keysAfter(start, {"g1f3", "g8f6", "b1c3"}), keysAfter(start, {"b1c3", "g8f6", "g1f3"}));
   // The same men, but castling rights differ.
-  EXPECT_NE(keysAfter("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {}), keysAfter("r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", {}));
+  EXPECT_NE(keysAfter("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {}),
+            keysAfter("r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", {}));
 }
 
 TEST(Position, DerivedFieldsOfTheInitialPosition) {
@@ -117,7 +118,7 @@ TEST(Position, PhaseRules) {
   const Case cases[] = {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0},
       {"r2qk2r/pppppppp/2n2n2/2b2b2/2B2B2/2N2N2/PPPPPPPP/R2QK2R w - - 0 1", 1},  // developed, no rights
-      {"r2qk2r/1pp2ppp/2n2n2/2b2b2/2B2B2/2N2N2/1PP2PPP/R2QK2R w - - 0 1", 2},  // fewer than 12 pawns
+      {"r2qk2r/1pp2ppp/2n2n2/2b2b2/2B2B2/2N2N2/1PP2PPP/R2QK2R w - - 0 1", 2},    // fewer than 12 pawns
       {"4k3/pppppppp/8/8/8/8/PPPPPPPP/R3K3 w - - 0 1", 3},
       {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 4},
       {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 5},

@@ -1,11 +1,11 @@
 // Feeds arbitrary bytes to every set-up path: the first byte picks the path, the rest is the
 // input. Every accepted set-up must leave a consistent board, and every listed move must play.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "board/game.h"
 #include "board/setup.h"
@@ -54,20 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game.buildStartMoves();
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (data[0] % 4) {
-    case 0:
-      setPositionFromText(game, input);
-      break;
-    case 1:
-      loadPositionFile(game, tempFile(input));
-      break;
+    case 0: setPositionFromText(game, input); break;
+    case 1: loadPositionFile(game, tempFile(input)); break;
     case 2: {
       std::istringstream lines(input);
       editMode(game, data[0] & 4 ? BLACK : WHITE, lines);
       break;
     }
-    case 3:
-      loadGameFile(game, tempFile(input));
-      break;
+    case 3: loadGameFile(game, tempFile(input)); break;
   }
   check(game);
   if (game.gameState == IN_PROGRESS) exercise(game);
