@@ -26,6 +26,11 @@ struct PawnTable {
 
 extern PawnTable PawnCache;
 
+// Slot of a pawn key with the side to move in bit 0, like the other hash tables.
+inline uint32_t pawnSlot(uint32_t pawnHashKey, int side) {
+  return ((pawnHashKey & ~1u) + uint32_t(side)) & PawnCache.mask;
+}
+
 // Allocates 2^mainBits / 8 entries and clears them; false on failure.
 bool allocatePawnTable(int mainBits);
 void freePawnTable();

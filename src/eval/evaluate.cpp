@@ -1,0 +1,195 @@
+#include "eval/evaluate.h"
+
+#include <algorithm>
+
+#include "board/tables.h"
+#include "eval/patterns.h"
+#include "eval/pawns.h"
+
+namespace tarvelo {
+
+namespace {
+
+// The phase as recomputeDerived finds it: the opening lasts while enough minor pieces stand at
+// home and castling rights are held; after it, by the men left on the board.
+int currentPhase(const SearchState& s) {
+  if (s.phase == 0) {
+    static constexpr int HomeMinors[8][2] = {{4, 2}, {5, 5}, {6, 1}, {7, 6}, {20, 58}, {21, 61}, {22, 57}, {23, 62}};
+    int undeveloped = 0;
+    for (const auto& [index, square] : HomeMinors) undeveloped += searchBoard.pieceSquare[index] == square;
+    for (int right : s.castleRights) undeveloped += right == RIGHT_HELD ? 2 : 0;
+    if (undeveloped > 4) return 0;
+  }
+  const int pieces = s.pieceCount[WHITE] + s.pieceCount[BLACK], pawns = s.pawnCount[WHITE] + s.pawnCount[BLACK];
+  int phase = 1;
+  if (pawns < 12 || pieces < 10) phase = 2;
+  if (pieces == 0)
+    phase = 4;
+  else if (pieces < 7)
+    phase = 3;
+  if (pawns == 0 && pieces < 5) phase = 5;
+  return phase;
+}
+
+// The side ahead in material exchanges pieces rather than pawns; and each side is charged for
+// the plies it took to win back material it had lost.
+int tradingTerm(const SearchState& s, int material, int pawns) {
+  int v = 0;
+  if (material > 399 && pawns >= -200) {
+    if (s.pieceCount[BLACK] < Root.pieceCount[BLACK])
+      v += 80 * (Root.pieceCount[BLACK] - s.pieceCount[BLACK]) - 40 * (Root.pawnCount[WHITE] - s.pawnCount[WHITE]);
+  } else if (material <= -400 && pawns <= 200) {
+    if (s.pieceCount[WHITE] < Root.pieceCount[WHITE])
+      v += -80 * (Root.pieceCount[WHITE] - s.pieceCount[WHITE]) + 40 * (Root.pawnCount[BLACK] - s.pawnCount[BLACK]);
+  }
+  return v + 32 * (s.blackRestoreDelay - s.whiteRestoreDelay);
+}
+
+// True when `Us` cannot win with what it has: no pawn and a lone minor piece, two knights or
+// nothing at all.
+template <Color Us>
+bool cannotWin(const SearchState& s) {
+  if (s.pawnCount[Us] != 0 || s.pieceCount[Us] > 2) return false;
+  const int base = colorBase(Us);
+  auto on = [&](int role) { return searchBoard.pieceSquare[base + role] != CAPTURED; };
+  if (on(6) && on(7)) return true;
+  if (s.pieceCount[Us] == 0) return true;
+  return s.pieceCount[Us] == 1 && (on(4) || on(5) || on(6) || on(7));
+}
+
+constexpr int fiveQuarters(int x) { return x + x / 4; }
+
+struct PieceCounts {
+  int queens[2] = {}, rooks[2] = {}, bishops[2] = {}, knights[2] = {};
+  int lastBishop[2] = {-1, -1};  // square of one bishop of each side
+};
+
+PieceCounts countPieces() {
+  PieceCounts c;
+  for (int i = 0; i < 32; ++i) {
+    const int square = searchBoard.pieceSquare[i];
+    if (square == CAPTURED) continue;
+    const int side = colorOfIndex(i);
+    switch (searchBoard.pieceKind[i]) {
+      case QUEEN: ++c.queens[side]; break;
+      case ROOK: ++c.rooks[side]; break;
+      case BISHOP:
+        ++c.bishops[side];
+        c.lastBishop[side] = square;
+        break;
+      case KNIGHT: ++c.knights[side]; break;
+      default: break;
+    }
+  }
+  return c;
+}
+
+int edgeDistance(int square) {
+  const int f = fileOf(square), r = rankOf(square);
+  return std::min({f, 7 - f, r, 7 - r});
+}
+
+// How far the weak king stands from where the strong side mates it: the edge with heavy
+// pieces, a corner with two bishops, a corner of the bishop's colour with bishop and knight.
+// 0 when the material gives no such target.
+template <Color Strong>
+int matingDistance(const PieceCounts& c) {
+  constexpr Color Weak = ~Strong;
+  const int weakKing = searchBoard.pieceSquare[colorBase(Weak)];
+  const int kings = distance(searchBoard.pieceSquare[0], searchBoard.pieceSquare[16]);
+  const int heavy = c.queens[Strong] + c.rooks[Strong];
+  if (heavy >= 2) return 2 * edgeDistance(weakKing);
+  if (heavy == 1) return kings + 2 * edgeDistance(weakKing);
+  if (c.bishops[Strong] >= 2) {
+    int corner = 7;
+    for (int s : {0, 7, 56, 63}) corner = std::min(corner, distance(weakKing, s));
+    return kings + 2 * corner;
+  }
+  if (c.bishops[Strong] == 1 && c.knights[Strong] >= 1) {
+    // Mate is forced only in a corner the bishop covers.
+    const int b = c.lastBishop[Strong];
+    const bool dark = (fileOf(b) + rankOf(b)) % 2 == 0;
+    const int corner = dark ? std::min(distance(weakKing, 0), distance(weakKing, 63))
+                            : std::min(distance(weakKing, 7), distance(weakKing, 56));
+    return kings + 2 * corner;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int endgameMaterial(const SearchState& s) {
+  const PieceCounts c = countPieces();
+  const int pieces = s.pieceCount[WHITE] + s.pieceCount[BLACK];
+  const int minors = c.bishops[WHITE] + c.bishops[BLACK] + c.knights[WHITE] + c.knights[BLACK];
+  if (pieces == 0 || (pieces == 1 && minors == 1) || (pieces == 2 && (c.knights[WHITE] == 2 || c.knights[BLACK] == 2)))
+    return drawScoreForWhite();
+  const int m = s.material;
+  if (m == 0) return 0;
+  return m < 0 ? m + matingDistance<BLACK>(c) : m - matingDistance<WHITE>(c);
+}
+
+int evaluate(Color side, SearchState& s) {
+  EvalTerms terms;
+  return evaluate(side, s, terms);
+}
+
+int evaluate(Color side, SearchState& s, EvalTerms& t) {
+  t = EvalTerms{};
+  const int phase = currentPhase(s);
+  s.phase = phase;
+  t.phase = phase;
+  t.material = s.material;
+  t.pieceSquare = s.pstScore;
+
+  if (phase == 0) t.opening = openingTerm();
+  if (phase <= 1) t.pieceSquare += earlyQueenTerm(s);
+  if (phase <= 2) {
+    t.development = developmentTerm(s);
+    t.kingSafety = kingSafetyTerm(s);
+    t.mobility = mobilityTerm();
+  }
+  if (phase <= 3) {
+    t.trapped = trappedTerm();
+    t.openFiles = openFilesTerm(s);
+  }
+  if (phase >= 1 && phase <= 3) t.rooksAndBishops = rooksAndBishopsTerm();
+  if (phase == 2 || phase == 3) t.seventhRank = seventhRankTerm();
+
+  PawnEval pawns{0, 0, 0};
+  if (phase <= 4) {
+    pawns = evaluatePawns(s, side);
+    t.pawns = pawns.score;
+  }
+  t.trading = tradingTerm(s, t.material, t.pawns);
+  if (phase == 3) {
+    const EndgameTerms e = endgameTerms(s, side, pawns);
+    t.endgame = e.positional;
+    t.material += e.material;
+    t.pawns += e.pawns;
+  }
+  t.positional = t.opening + t.development + t.trapped + t.openFiles + t.kingSafety + t.rooksAndBishops +
+                 t.seventhRank + t.trading + t.endgame;
+
+  int sum;
+  switch (phase) {
+    case 3: sum = fiveQuarters(t.pawns) + t.positional + t.pieceSquare; break;
+    case 4: sum = t.pawns + t.positional + t.pieceSquare; break;
+    case 5:
+      t.material = endgameMaterial(s);
+      sum = 0;
+      break;
+    default: sum = fiveQuarters(t.pawns) + t.positional + fiveQuarters(t.pieceSquare) + t.mobility; break;
+  }
+  int score = t.material + (5 * sum) / 4;
+  t.combined = score;
+
+  const int draw = drawScoreForWhite();
+  if (cannotWin<WHITE>(s)) score = std::min(score, draw);
+  if (cannotWin<BLACK>(s)) score = std::max(score, draw);
+  score -= score % 4;
+  t.whiteScore = score;
+  return side == WHITE ? score : -score;
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,366 @@
+#include "search/search_board.h"
+
+#include <cstring>
+
+#include "board/tables.h"
+#include "eval/pst.h"
+
+namespace tarvelo {
+
+SearchBoard searchBoard;
+int rootSide = WHITE;
+std::atomic<int> drawScore{0};
+
+void loadSearchBoard(const Position& pos) {
+  std::memcpy(searchBoard.pieceSquare, pos.pieceSquare, sizeof searchBoard.pieceSquare);
+  std::memcpy(searchBoard.squarePiece, pos.squarePiece, sizeof searchBoard.squarePiece);
+  std::memcpy(searchBoard.pieceKind, pos.pieceKind, sizeof searchBoard.pieceKind);
+  std::memcpy(searchBoard.pieceValue, pos.pieceValue, sizeof searchBoard.pieceValue);
+}
+
+SearchState searchStateOf(const Position& pos) {
+  SearchState s;
+  std::memcpy(s.castleRights, pos.castleRights, sizeof s.castleRights);
+  std::memcpy(s.pieceCount, pos.pieceCount, sizeof s.pieceCount);
+  std::memcpy(s.pawnCount, pos.pawnCount, sizeof s.pawnCount);
+  s.hashKey = pos.hashKey;
+  std::memcpy(s.checkKey, pos.checkKey, sizeof s.checkKey);
+  s.pawnHashKey = pos.pawnHashKey;
+  std::memcpy(s.pawnCheckKey, pos.pawnCheckKey, sizeof s.pawnCheckKey);
+  s.phase = pos.phase;
+  s.material = pos.material;
+  s.pstScore = pos.pstScore;
+  s.ply = pos.ply;
+  s.lastMove = pos.lastMove;
+  s.reversibleCount = pos.reversibleCount;
+  std::memcpy(s.pawnFiles, pos.pawnFiles, sizeof s.pawnFiles);
+  std::memcpy(s.nonPawnMaterial, pos.nonPawnMaterial, sizeof s.nonPawnMaterial);
+  s.imbalanceStartPly = pos.searchMarks[0];
+  s.whiteRestoreDelay = pos.searchMarks[1];
+  s.blackRestoreDelay = pos.searchMarks[2];
+  return s;
+}
+
+namespace {
+
+SearchBoard& B = searchBoard;
+
+inline void toggleKeys(SearchState& s, int index) {
+  s.hashKey ^= Tables.zobrist32[index];
+  uint64_t word = Tables.zobrist64[index];
+  s.checkKey[0] ^= uint32_t(word);
+  s.checkKey[1] ^= uint32_t(word >> 32);
+}
+
+inline void togglePawnKeys(SearchState& s, int index) {
+  s.pawnHashKey ^= Tables.zobrist32[index];
+  uint64_t word = Tables.zobrist64[index];
+  s.pawnCheckKey[0] ^= uint32_t(word);
+  s.pawnCheckKey[1] ^= uint32_t(word >> 32);
+}
+
+// Changes castling flags of one side, keeping the castling word of the keys in step.
+template <Color Side>
+inline void setCastleFlags(SearchState& s, int kingSide, int queenSide) {
+  toggleKeys(s, keyIndex(colorBase(Side), CASTLE_KEY_KIND, castleKeyRights(s.castleRights, Side)));
+  s.castleRights[kingSideSlot(Side)] = kingSide;
+  s.castleRights[queenSideSlot(Side)] = queenSide;
+  toggleKeys(s, keyIndex(colorBase(Side), CASTLE_KEY_KIND, castleKeyRights(s.castleRights, Side)));
+}
+
+// The piece-square table of a colour, and the sign its values carry in pstScore.
+template <Color Side>
+inline int (&pstOf())[7][64] {
+  if constexpr (Side == WHITE)
+    return WhitePst;
+  else
+    return BlackPst;
+}
+template <Color Side>
+constexpr int SIGN = Side == WHITE ? 1 : -1;
+
+// True when a pawn of `Side` stands on `file` (ranks 2-7).
+template <Color Side>
+inline bool pawnOnFile(int file) {
+  for (int square = file + 8; square < 56; square += 8)
+    if (B.pieceKind[B.squarePiece[square]] == pawnKind(Side)) return true;
+  return false;
+}
+
+// Clears the file bit of `Side` when its last pawn has left that file.
+template <Color Side>
+inline void leaveFile(SearchState& s, int file) {
+  if (!pawnOnFile<Side>(file)) s.pawnFiles[Side] &= ~(1 << file);
+}
+
+// Takes a man of `Victim` off `square` in the state (the board is done by the caller).
+template <Color Victim>
+inline void removeFromState(SearchState& s, int victim, int square) {
+  const int kind = B.pieceKind[victim], value = B.pieceValue[victim];
+  s.material -= SIGN<Victim> * value;
+  const int index = keyIndex(victim, kind, square);
+  toggleKeys(s, index);
+  s.pstScore -= SIGN<Victim> * pstOf<Victim>()[kind][square];
+  if (kind == pawnKind(Victim)) {
+    --s.pawnCount[Victim];
+    togglePawnKeys(s, index);
+    leaveFile<Victim>(s, fileOf(square));
+  } else {
+    --s.pieceCount[Victim];
+    s.nonPawnMaterial[Victim] -= value;
+  }
+}
+
+// The a-file square of a side's back rank.
+template <Color Side>
+constexpr int BACK_RANK = Side == WHITE ? 0 : 56;
+
+inline void moveRook(int rook, int from, int to) {
+  B.squarePiece[from] = EMPTY;
+  B.squarePiece[to] = rook;
+  B.pieceSquare[rook] = to;
+}
+
+}  // namespace
+
+template <Color Us>
+int makeEntryMove(Move move, SearchState& s) {
+  constexpr Color Them = ~Us;  // the mover
+  constexpr int base = colorBase(Them);
+  constexpr int back = BACK_RANK<Them>;
+  if (move == NO_MOVE) return EMPTY;
+  const int from = moveFrom(move), to = moveTo(move);
+  const int mover = B.squarePiece[from];
+  const int kind = B.pieceKind[mover];
+  int victim = B.squarePiece[to];
+
+  B.squarePiece[from] = EMPTY;
+  B.squarePiece[to] = mover;
+  B.pieceSquare[mover] = to;
+  const int fromIndex = keyIndex(mover, kind, from), toIndex = keyIndex(mover, kind, to);
+  toggleKeys(s, fromIndex);
+  toggleKeys(s, toIndex);
+  const bool pawnMove = kind == pawnKind(Them);
+  if (pawnMove) {
+    togglePawnKeys(s, fromIndex);
+    togglePawnKeys(s, toIndex);
+  }
+  s.pstScore += SIGN<Them> * (pstOf<Them>()[kind][to] - pstOf<Them>()[kind][from]);
+
+  if (victim != EMPTY) {
+    B.pieceSquare[victim] = CAPTURED;
+    removeFromState<Us>(s, victim, to);
+    constexpr int usBase = colorBase(Us);
+    if (victim == usBase + KING_ROOK && s.castleRights[kingSideSlot(Us)] == RIGHT_HELD)
+      setCastleFlags<Us>(s, RIGHT_LOST, s.castleRights[queenSideSlot(Us)]);
+    else if (victim == usBase + QUEEN_ROOK && s.castleRights[queenSideSlot(Us)] == RIGHT_HELD)
+      setCastleFlags<Us>(s, s.castleRights[kingSideSlot(Us)], RIGHT_LOST);
+    if (pawnMove) {
+      s.pawnFiles[Them] |= 1 << fileOf(to);
+      leaveFile<Them>(s, fileOf(from));
+    }
+    // A capture that puts the material off the root's in whole pawns against Us opens an
+    // imbalance; one that does not closes an open one into the mover's restore delay.
+    const bool behind = Us == WHITE ? s.material / PAWN_VALUE < Root.material / PAWN_VALUE
+                                    : s.material / PAWN_VALUE > Root.material / PAWN_VALUE;
+    if (behind) {
+      s.imbalanceStartPly = s.ply;  // still the parent's ply: the node sets its own later
+    } else if (s.imbalanceStartPly != 0) {
+      int& delay = Them == WHITE ? s.whiteRestoreDelay : s.blackRestoreDelay;
+      delay += s.ply - s.imbalanceStartPly - 1;
+      s.imbalanceStartPly = 0;
+    }
+  }
+
+  const int kingSide = s.castleRights[kingSideSlot(Them)], queenSide = s.castleRights[queenSideSlot(Them)];
+  switch (moveFlag(move)) {
+    case 0:
+      if (kingSide == RIGHT_HELD || queenSide == RIGHT_HELD) {
+        if (mover == base + KING_INDEX)
+          setCastleFlags<Them>(s, kingSide == RIGHT_HELD ? RIGHT_LOST : kingSide,
+                               queenSide == RIGHT_HELD ? RIGHT_LOST : queenSide);
+        else if (mover == base + KING_ROOK && kingSide == RIGHT_HELD)
+          setCastleFlags<Them>(s, RIGHT_LOST, queenSide);
+        else if (mover == base + QUEEN_ROOK && queenSide == RIGHT_HELD)
+          setCastleFlags<Them>(s, kingSide, RIGHT_LOST);
+      }
+      break;
+    case CASTLE_KING_SIDE:
+    case CASTLE_QUEEN_SIDE: {
+      const bool short_ = moveFlag(move) == CASTLE_KING_SIDE;
+      const int rook = base + (short_ ? KING_ROOK : QUEEN_ROOK);
+      const int rookFrom = back + (short_ ? 7 : 0), rookTo = back + (short_ ? 5 : 3);
+      moveRook(rook, rookFrom, rookTo);
+      toggleKeys(s, keyIndex(rook, ROOK, rookFrom));
+      toggleKeys(s, keyIndex(rook, ROOK, rookTo));
+      s.pstScore += SIGN<Them> * (pstOf<Them>()[ROOK][rookTo] - pstOf<Them>()[ROOK][rookFrom]);
+      if (short_)
+        setCastleFlags<Them>(s, CASTLED, RIGHT_LOST);
+      else
+        setCastleFlags<Them>(s, RIGHT_LOST, CASTLED);
+      break;
+    }
+    case EN_PASSANT: {
+      const int square = to + (Them == WHITE ? -8 : 8);
+      victim = B.squarePiece[square];
+      B.squarePiece[square] = EMPTY;
+      B.pieceSquare[victim] = CAPTURED;
+      removeFromState<Us>(s, victim, square);
+      s.pawnFiles[Them] |= 1 << fileOf(to);
+      leaveFile<Them>(s, fileOf(from));
+      break;
+    }
+    default: {
+      // Promotion values come from the search set by kind: the men that start as queen, rook,
+      // bishop and knight may be gone after a set-up.
+      const int newKind = promotionKind(move), value = SearchValue[newKind];
+      B.pieceKind[mover] = newKind;
+      B.pieceValue[mover] = value;
+      s.nonPawnMaterial[Them] += value;
+      s.material += SIGN<Them> * (value - PAWN_VALUE);
+      s.pstScore += SIGN<Them> * (pstOf<Them>()[newKind][to] - pstOf<Them>()[kind][to]);
+      toggleKeys(s, toIndex);
+      toggleKeys(s, keyIndex(mover, newKind, to));
+      togglePawnKeys(s, toIndex);  // only pawns belong to the pawn keys
+      --s.pawnCount[Them];
+      ++s.pieceCount[Them];
+      leaveFile<Them>(s, fileOf(to));
+      break;
+    }
+  }
+  return victim;
+}
+
+template <Color Us>
+void unmakeOnBoard(Move move, int captured) {
+  constexpr Color Them = ~Us;
+  constexpr int base = colorBase(Them);
+  constexpr int back = BACK_RANK<Them>;
+  if (move == NO_MOVE) return;
+  const int from = moveFrom(move), to = moveTo(move);
+  const int mover = B.squarePiece[to];
+  B.squarePiece[from] = mover;
+  B.pieceSquare[mover] = from;
+  B.squarePiece[to] = EMPTY;
+  switch (moveFlag(move)) {
+    case 0: break;
+    case CASTLE_KING_SIDE: moveRook(base + KING_ROOK, back + 5, back + 7); break;
+    case CASTLE_QUEEN_SIDE: moveRook(base + QUEEN_ROOK, back + 3, back); break;
+    case EN_PASSANT: {
+      const int square = to + (Them == WHITE ? -8 : 8);
+      B.squarePiece[square] = captured;
+      B.pieceSquare[captured] = square;
+      return;
+    }
+    default:
+      B.pieceKind[mover] = pawnKind(Them);
+      B.pieceValue[mover] = PAWN_VALUE;
+      break;
+  }
+  if (captured != EMPTY) {
+    B.squarePiece[to] = captured;
+    B.pieceSquare[captured] = to;
+  }
+}
+
+template <Color Us>
+void unmakeEntryMove(Move move, int captured) {
+  unmakeOnBoard<Us>(move, captured);
+}
+
+template <Color Us>
+void remakeOnBoard(Move move) {
+  constexpr Color Them = ~Us;
+  constexpr int base = colorBase(Them);
+  constexpr int back = BACK_RANK<Them>;
+  if (move == NO_MOVE) return;
+  const int from = moveFrom(move), to = moveTo(move);
+  const int mover = B.squarePiece[from];
+  const int victim = B.squarePiece[to];
+  if (victim != EMPTY) B.pieceSquare[victim] = CAPTURED;
+  B.squarePiece[from] = EMPTY;
+  B.squarePiece[to] = mover;
+  B.pieceSquare[mover] = to;
+  switch (moveFlag(move)) {
+    case 0: break;
+    case CASTLE_KING_SIDE: moveRook(base + KING_ROOK, back + 7, back + 5); break;
+    case CASTLE_QUEEN_SIDE: moveRook(base + QUEEN_ROOK, back, back + 3); break;
+    case EN_PASSANT: {
+      const int square = to + (Them == WHITE ? -8 : 8);
+      B.pieceSquare[B.squarePiece[square]] = CAPTURED;
+      B.squarePiece[square] = EMPTY;
+      break;
+    }
+    default:
+      B.pieceKind[mover] = promotionKind(move);
+      B.pieceValue[mover] = SearchValue[promotionKind(move)];
+      break;
+  }
+}
+
+namespace {
+
+// True when a man of `By` (its king included only when `withKing`) attacks `target`.
+template <Color By, bool withKing>
+inline bool attacked(int target) {
+  constexpr int base = colorBase(By);
+  for (int i = withKing ? base : base + 1; i < base + 16; ++i) {
+    const int from = B.pieceSquare[i];
+    if (from == CAPTURED) continue;
+    const int d = direction(from, target);
+    if (d == 0) continue;
+    const int kind = B.pieceKind[i];
+    switch (directionClass(d < 0 ? -d : d)) {
+      case DIAGONAL:
+        if (kind == QUEEN || kind == BISHOP) break;
+        if (from + d != target) continue;
+        if (kind == pawnKind(By) && (By == WHITE ? d > 0 : d < 0)) return true;
+        if (kind == KING) return true;
+        continue;
+      case LINE:
+        if (kind == QUEEN || kind == ROOK) break;
+        if (kind == KING && from + d == target) return true;
+        continue;
+      default:
+        if (kind == KNIGHT) return true;
+        continue;
+    }
+    int s = from + d;
+    while (s != target && B.squarePiece[s] == EMPTY) s += d;
+    if (s == target) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+template <Color Us>
+bool entryMoveIllegal(Move move) {
+  constexpr Color Them = ~Us;
+  const int king = B.pieceSquare[colorBase(Them)];
+  if (attacked<Us, true>(king)) return true;
+  const Move flag = moveFlag(move);
+  if (flag != CASTLE_KING_SIDE && flag != CASTLE_QUEEN_SIDE) return false;
+  const int passed = flag == CASTLE_KING_SIDE ? moveTo(move) - 1 : moveTo(move) + 1;
+  return attacked<Us, true>(passed) || attacked<Us, true>(moveFrom(move));
+}
+
+template <Color Us>
+bool inCheck() {
+  return attacked<~Us, false>(B.pieceSquare[colorBase(Us)]);
+}
+
+template int makeEntryMove<WHITE>(Move, SearchState&);
+template int makeEntryMove<BLACK>(Move, SearchState&);
+template void unmakeEntryMove<WHITE>(Move, int);
+template void unmakeEntryMove<BLACK>(Move, int);
+template bool entryMoveIllegal<WHITE>(Move);
+template bool entryMoveIllegal<BLACK>(Move);
+template bool inCheck<WHITE>();
+template bool inCheck<BLACK>();
+template void unmakeOnBoard<WHITE>(Move, int);
+template void unmakeOnBoard<BLACK>(Move, int);
+template void remakeOnBoard<WHITE>(Move);
+template void remakeOnBoard<BLACK>(Move);
+
+}  // namespace tarvelo

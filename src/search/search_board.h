@@ -1,0 +1,107 @@
+// The one board the tree search works on, and the small per-node state copied from node to node.
+//
+// A node receives the move that leads into it (played by the other side), makes it on the board
+// and in its own SearchState, searches, and takes it back before returning. The board is changed
+// in place and restored exactly; only the 27-word SearchState is copied per node.
+//
+// Colour convention of every template below: `Us` is the side to move in the node, so the entry
+// move is a move of `~Us`. makeEntryMove<WHITE> plays a Black move, as searchWhite needs it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/position.h"
+
+namespace tarvelo {
+
+// The scalar part of a Position (castleRights through searchMarks, without pieceValue), in the
+// same order. A child copies its parent's and never writes the parent's.
+struct SearchState {
+  int32_t castleRights[4];  // WHITE_KING_SIDE, BLACK_KING_SIDE, WHITE_QUEEN_SIDE, BLACK_QUEEN_SIDE
+  int32_t pieceCount[2];    // men of kinds 1-4
+  int32_t pawnCount[2];
+  uint32_t hashKey;
+  uint32_t checkKey[2];  // low word, high word
+  uint32_t pawnHashKey;
+  uint32_t pawnCheckKey[2];
+  int32_t phase;
+  int32_t material;  // White minus Black, kings excluded
+  int32_t pstScore;
+  int32_t ply;
+  int32_t lastMove;  // move in bits 0-15, captured man in bits 16-23
+  int32_t reversibleCount;
+  int32_t pawnFiles[2];
+  int32_t nonPawnMaterial[2];
+  // Material-imbalance bookkeeping read by the evaluation: the parent ply of the capture that
+  // left the victim's side behind its root material in whole pawns (0 = none open), and per
+  // colour the plies that colour took to win such material back.
+  int32_t imbalanceStartPly;
+  int32_t whiteRestoreDelay;
+  int32_t blackRestoreDelay;
+
+  uint64_t checkKey64() const { return uint64_t(checkKey[1]) << 32 | checkKey[0]; }
+  uint64_t pawnCheckKey64() const { return uint64_t(pawnCheckKey[1]) << 32 | pawnCheckKey[0]; }
+};
+static_assert(sizeof(SearchState) == 108, "27 words");
+
+// The board arrays of a Position, laid out the same way.
+struct SearchBoard {
+  int32_t pieceSquare[32];  // CAPTURED for a man off the board
+  int32_t squarePiece[64];  // EMPTY for an empty square
+  int32_t pieceKind[33];    // slot EMPTY holds -1
+  int32_t pieceValue[33];   // slot EMPTY holds 0
+};
+static_assert(sizeof(SearchBoard) == 648);
+
+// The process-wide search board: only the search thread touches it during a search.
+extern SearchBoard searchBoard;
+
+// Side to move at the root of the current search (set by the root search).
+extern int rootSide;
+// Value of a draw for the side searching, in engine units. Set by the driver; the "NAME" command
+// may change it while a search runs, hence atomic.
+extern std::atomic<int> drawScore;
+
+// The draw score seen from White: drawScore when White searches, its negation otherwise.
+inline int drawScoreForWhite() {
+  int d = drawScore.load(std::memory_order_relaxed);
+  return rootSide == WHITE ? d : -d;
+}
+
+// Copies the board arrays of `pos` onto the search board. `pos` should have had recomputeDerived
+// run on it so that values are the search set and the piece-square tables match.
+void loadSearchBoard(const Position& pos);
+// The SearchState holding the scalar fields of `pos`.
+SearchState searchStateOf(const Position& pos);
+
+// Makes the entry move (a move of ~Us; 0 = null move, nothing happens) on the search board and
+// updates `state` incrementally: keys, castling rights, counts, material, nonPawnMaterial,
+// pstScore, pawnFiles and the imbalance marks. ply, lastMove and reversibleCount are left to the
+// caller, and `state.ply` must still be the parent's ply here: the imbalance marks record it.
+// Returns the index of the captured man (the en-passant victim included), EMPTY for none.
+template <Color Us>
+int makeEntryMove(Move move, SearchState& state);
+
+// Takes the entry move back on the board arrays; `captured` is what makeEntryMove returned.
+// The SearchState needs no restoring: it belongs to the node and is discarded with it.
+template <Color Us>
+void unmakeEntryMove(Move move, int captured);
+
+// After makeEntryMove: true when the mover's king is attacked by a man of Us (for castling: the
+// king's destination, the square it passed, or its origin).
+template <Color Us>
+bool entryMoveIllegal(Move move);
+
+// True when the king of Us is attacked by any man of ~Us other than its king.
+template <Color Us>
+bool inCheck();
+
+// Board-only take-back and replay of the entry move of a node of Us, used around internal
+// iterative deepening: counts, keys and the rest of the SearchState are not touched.
+template <Color Us>
+void unmakeOnBoard(Move move, int captured);
+template <Color Us>
+void remakeOnBoard(Move move);
+
+}  // namespace tarvelo

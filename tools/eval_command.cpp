@@ -1,0 +1,141 @@
+// eval "<FEN>" [--terms]: the static evaluation of a position, prepared as a search prepares it.
+// eval --bench: evaluations per second over a fixed set of positions.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/game.h"
+#include "board/setup.h"
+#include "eval/evaluate.h"
+#include "hash/pawn_table.h"
+#include "hash/transposition.h"
+#include "search/search_board.h"
+#include "tool_registry.h"
+
+namespace tarvelo::tools {
+namespace {
+
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// What a search does before its first node: derived fields, keys, the search board, the root.
+SearchState prepare(const Game& game) {
+  Position pos = game.current;
+  pos.ply = 0;
+  recomputeDerived(pos);
+  computeKeys(pos);
+  loadSearchBoard(pos);
+  rootSide = game.sideToMove;
+  return searchStateOf(pos);
+}
+
+void printTerms(const EvalTerms& t) {
+  std::printf("phase            %6d\n", t.phase);
+  std::printf("material         %6d\n", t.material);
+  std::printf("piece-square     %6d\n", t.pieceSquare);
+  std::printf("pawns            %6d\n", t.pawns);
+  std::printf("mobility         %6d\n", t.mobility);
+  std::printf("positional       %6d\n", t.positional);
+  std::printf("  opening        %6d\n", t.opening);
+  std::printf("  development    %6d\n", t.development);
+  std::printf("  trapped        %6d\n", t.trapped);
+  std::printf("  open files     %6d\n", t.openFiles);
+  std::printf("  king safety    %6d\n", t.kingSafety);
+  std::printf("  rooks/bishops  %6d\n", t.rooksAndBishops);
+  std::printf("  seventh rank   %6d\n", t.seventhRank);
+  std::printf("  trading        %6d\n", t.trading);
+  std::printf("  endgame        %6d\n", t.endgame);
+  std::printf("combined         %6d\n", t.combined);
+  std::printf("white's view     %6d\n", t.whiteScore);
+}
+
+// Positions of every phase: openings, middle games, endings with and without pawns.
+constexpr const char* BenchFens[] = {
+    StartFen,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+    "r2q1rk1/pp2bppp/2n1bn2/3p4/3P4/2NBBN2/PP3PPP/R2Q1RK1 w - - 0 11",
+    "2r2rk1/pp3ppp/2n1b3/3p4/3P4/2P1BN2/P4PPP/2R2RK1 b - - 0 18",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 30",
+    "8/5pk1/6p1/8/3B4/8/5PPP/6K1 b - - 0 40",
+    "8/8/4k3/8/2p5/8/2K1P3/8 w - - 0 50",
+    "8/8/8/4k3/8/8/8/R5K1 w - - 0 1",
+};
+
+double evaluationsPerSecond(const std::vector<std::unique_ptr<Game>>& games, int repeats, long& checksum) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& game : games) {
+    SearchState root = prepare(*game);
+    for (int r = 0; r < repeats; ++r) {
+      SearchState s = root;
+      checksum += evaluate(game->sideToMove, s);
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return double(games.size()) * repeats / seconds;
+}
+
+int runBench() {
+  std::vector<std::unique_ptr<Game>> games;
+  for (const char* fen : BenchFens) {
+    games.push_back(std::make_unique<Game>());
+    if (setPositionFromText(*games.back(), fen) != 0) {
+      std::fprintf(stderr, "eval: bench position rejected: %s\n", fen);
+      return 1;
+    }
+  }
+  if (!allocatePawnTable(DEFAULT_HASH_BITS)) return 1;
+  constexpr int Rounds = 9, Repeats = 20000;
+  long checksum = 0;
+  for (bool cached : {true, false}) {
+    PawnTable table = PawnCache;
+    if (!cached) PawnCache = {};
+    std::vector<double> rates;
+    for (int round = 0; round < Rounds; ++round) rates.push_back(evaluationsPerSecond(games, Repeats, checksum));
+    PawnCache = table;
+    std::sort(rates.begin(), rates.end());
+    std::printf("%s: %.0f evaluations/s (median of %d rounds over %zu positions)\n",
+                cached ? "pawn table on " : "pawn table off", rates[Rounds / 2], Rounds, games.size());
+  }
+  std::fflush(stdout);
+  std::fflush(stdout);
+  std::fprintf(stderr, "checksum %ld\n", checksum);
+  freePawnTable();
+  return 0;
+}
+
+int runEval(int argc, char** argv) {
+  std::string fen = StartFen;
+  bool terms = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--terms"))
+      terms = true;
+    else if (!std::strcmp(argv[i], "--bench"))
+      return runBench();
+    else
+      fen = argv[i];
+  }
+  Game game;
+  if (setPositionFromText(game, fen) != 0) {
+    std::fprintf(stderr, "eval: position rejected: %s\n", fen.c_str());
+    return 1;
+  }
+  SearchState state = prepare(game);
+  EvalTerms t;
+  const int score = evaluate(game.sideToMove, state, t);
+  if (terms) printTerms(t);
+  std::printf("eval %d\n", score);
+  return 0;
+}
+
+RegisterTool registration("eval", runEval,
+                          "eval [\"<FEN>\"] [--terms] | eval --bench   static evaluation for the side to move");
+
+}  // namespace
+}  // namespace tarvelo::tools
