@@ -38,6 +38,7 @@ TEST(Tables, KeyGeneratorAndStartPositionKeys) {
 }
 
 TEST(Tables, StepLists) {
+  initTables();
   // Rook on a1: north a2..a8 with skips 7..1, then east b1..h1 with skips 7..1.
   auto rook = steps(ROOK, sq("a1"));
   ASSERT_EQ(rook.size(), 14u);
@@ -63,6 +64,7 @@ TEST(Tables, StepLists) {
 }
 
 TEST(Tables, DirectionsAndPawnFiles) {
+  initTables();
   EXPECT_EQ(direction(sq("e1"), sq("e8")), 8);
   EXPECT_EQ(direction(sq("a1"), sq("h8")), 9);
   EXPECT_EQ(direction(sq("g1"), sq("f3")), 15);
