@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "board/movegen.h"
 #include "hash/pawn_table.h"
 #include "hash/repetition.h"
 
@@ -12,7 +13,8 @@ TranspositionTable MainTable;
 uint8_t hashGeneration = 0;
 
 void clearTable() {
-  if (MainTable.entries) std::memset(static_cast<void*>(MainTable.entries), 0, sizeof(HashEntry) * (size_t(MainTable.mask) + 1));
+  if (MainTable.entries)
+    std::memset(static_cast<void*>(MainTable.entries), 0, sizeof(HashEntry) * (size_t(MainTable.mask) + 1));
   hashGeneration = 0;
 }
 
@@ -50,6 +52,83 @@ int allocateTables(int bits) {
   clearRepetitions(*GameRepetitions);
   if (!allocatePawnTable(bits)) return -1;
   return bits;
+}
+
+void storeEntry(HashEntry& e, uint32_t keyLo, uint32_t keyHi, int score, uint32_t move, int bound, int depth, int ply) {
+  if (entryBound(e) != BOUND_EMPTY && entryDepth(e) > (depth & 63) && e.generation == hashGeneration) return;
+  e.keyLo = keyLo;
+  e.keyHi = keyHi;
+  e.score = int16_t(score);
+  e.move = uint16_t(move);
+  e.boundAndDepth = uint8_t(bound | (depth & 31) << 3);
+  e.depthAndPly = uint8_t((e.depthAndPly & 0x80) | (ply & 63) << 1 | (depth >> 5 & 1));
+  e.generation = hashGeneration;
+}
+
+ProbeResult probeEntry(const HashEntry& e, uint32_t keyLo, uint32_t keyHi, int depth, int ply, int alpha, int beta) {
+  ProbeResult r;
+  if (!entryMatches(e, keyLo, keyHi)) return r;
+  r.outcome = PROBE_MOVE;
+  r.move = e.move;
+  const uint8_t previous = uint8_t(hashGeneration - 1);
+  if (entryDepth(e) < depth || (e.generation != hashGeneration && e.generation != previous)) return r;
+  const int score = e.score;
+  switch (entryBound(e)) {
+    case BOUND_EXACT:
+      r.outcome = PROBE_RESULT;
+      // Mate distances were counted from the root of the search that stored them.
+      r.score = score < -32000 ? score + (ply - entryPly(e)) : score > 32000 ? score - (ply - entryPly(e)) : score;
+      break;
+    case BOUND_LOWER:
+      if (score >= beta) {
+        r.outcome = PROBE_RESULT;
+        r.score = score;
+      }
+      break;
+    case BOUND_UPPER:
+      if (score <= alpha) {
+        r.outcome = PROBE_RESULT;
+        r.score = score;
+      } else if (score < beta) {
+        r.forbidNullMove = true;
+      }
+      break;
+    default: break;
+  }
+  return r;
+}
+
+namespace {
+
+bool isUsableIn(const ScoredMove* list, uint32_t move) {
+  for (; *list; ++list)
+    if (isUsable(*list) && (*list & 0xFFFF) == move) return true;
+  return false;
+}
+
+}  // namespace
+
+void seedPrincipalVariation(Color side, const Position& pos, const ScoredMove* rootList, const uint32_t* line) {
+  if (!MainTable.entries || line[0] == 0) return;
+  Position copy;
+  std::memcpy(&copy, &pos, sizeof copy);
+  ScoredMove scratch[2][MOVE_LIST_CAPACITY];
+  const ScoredMove* legal = rootList;
+  for (int i = 0; i < 40 && line[i] != 0; ++i) {
+    const uint32_t move = line[i] & 0xFFFF;
+    if (!isUsableIn(legal, move)) return;
+    computeKeys(copy);
+    HashEntry& e = hashSlot(copy.hashKey, side);
+    e.boundAndDepth = uint8_t((e.boundAndDepth & ~7) | BOUND_HINT);
+    e.keyLo = copy.checkKey[0];
+    e.keyHi = copy.checkKey[1];
+    e.move = uint16_t(move);
+    e.generation = hashGeneration;
+    ScoredMove* replies = scratch[i & 1];
+    if (makeMoveFor(side, replies, move, false, copy) & ILLEGAL_MARK) return;
+    legal = replies;
+    side = ~side;
+  }
 }
 
 }  // namespace tarvelo

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "board/position.h"
+#include "hash/repetition.h"
+
 namespace tarvelo {
 
 #pragma pack(push, 1)
@@ -39,5 +42,43 @@ void freeTables();
 void clearTable();
 // Advances the generation once per search; it skips 0 when it wraps.
 void nextGeneration();
+
+// The slot of a position: the side to move is the lowest bit of the slot number.
+inline HashEntry& hashSlot(uint32_t hashKey, int side) {
+  return MainTable.entries[slotIndex(hashKey, side, MainTable.mask)];
+}
+
+// Field access; members of the packed entry are only ever read and written by value.
+inline int entryBound(const HashEntry& e) { return e.boundAndDepth & 7; }
+inline int entryDepth(const HashEntry& e) { return (e.depthAndPly & 1) * 32 + (e.boundAndDepth >> 3); }
+inline int entryPly(const HashEntry& e) { return (e.depthAndPly >> 1) & 63; }
+inline bool entryMatches(const HashEntry& e, uint32_t keyLo, uint32_t keyHi) {
+  return entryBound(e) != BOUND_EMPTY && e.keyHi == keyHi && e.keyLo == keyLo;
+}
+
+// Writes a search result unless the slot holds a deeper entry of the current generation. Depth
+// is in whole plies and kept to its six stored bits; the ply is stored modulo 64; bit 7 of the
+// ply byte is left alone. Mate scores are stored as the search produced them.
+void storeEntry(HashEntry& e, uint32_t keyLo, uint32_t keyHi, int score, uint32_t move, int bound, int depth, int ply);
+
+// What a probe yields for a node of `depth` plies at `ply` with the window alpha..beta.
+enum ProbeOutcome : int {
+  PROBE_MISS = 0,    // no entry for this position
+  PROBE_MOVE = 1,    // only a move to try first (it may be 0)
+  PROBE_RESULT = 2,  // `score` is the node's result
+};
+struct ProbeResult {
+  ProbeOutcome outcome = PROBE_MISS;
+  int score = 0;
+  uint32_t move = 0;
+  bool forbidNullMove = false;  // an upper bound below beta: a null move would not fail high
+};
+ProbeResult probeEntry(const HashEntry& e, uint32_t keyLo, uint32_t keyHi, int depth, int ply, int alpha, int beta);
+
+// Writes the moves of `line` (0-terminated, at most 40) into the table as move hints for the
+// positions along it, starting from `pos` with `side` to move. A move that is not a usable word
+// of the position's legal list (`rootList` for the first one) ends the seeding, so a stale line
+// never moves a man that is not there.
+void seedPrincipalVariation(Color side, const Position& pos, const ScoredMove* rootList, const uint32_t* line);
 
 }  // namespace tarvelo

@@ -1,0 +1,169 @@
+#include "search/generate.h"
+
+#include <cassert>
+
+#include "board/tables.h"
+
+namespace tarvelo {
+
+namespace {
+
+// (content & 0x30) of an enemy man of Us: Black men are 16-31, White men 0-15, empty is 32.
+template <Color Us>
+constexpr int enemyMask = Us == WHITE ? 0x10 : 0x00;
+
+template <Color Us>
+inline bool isEnemy(int content) {
+  return (content & 0x30) == enemyMask<Us>;
+}
+
+// The squares of the opponent's pawn double step that `entryMove` made, if it made one.
+template <Color Us>
+inline bool wasDoubleStep(uint32_t entryMove) {
+  constexpr Color Them = ~Us;
+  if (entryMove == NO_MOVE) return false;
+  const int from = moveFrom(entryMove), to = moveTo(entryMove);
+  constexpr int startRank = Them == WHITE ? 1 : 6, doubleRank = Them == WHITE ? 3 : 4;
+  return searchBoard.pieceKind[searchBoard.squarePiece[to]] == pawnKind(Them) && rankOf(from) == startRank &&
+         rankOf(to) == doubleRank;
+}
+
+// Appends one word; a list never holds more than the pseudo-legal moves of a position.
+inline void append(ScoredMove*& out, [[maybe_unused]] const ScoredMove* list, ScoredMove word) {
+  assert(out - list < MOVE_LIST_CAPACITY - 1);
+  *out++ = word;
+}
+
+template <Color Us>
+inline void addEnPassant(ScoredMove*& out, const ScoredMove* list, uint32_t entryMove, uint32_t order) {
+  const int to = moveTo(entryMove);
+  constexpr int forward = Us == WHITE ? 8 : -8;
+  const int32_t* squarePiece = searchBoard.squarePiece;
+  const int32_t* kind = searchBoard.pieceKind;
+  if (fileOf(to) > 0 && kind[squarePiece[to - 1]] == pawnKind(Us))
+    append(out, list, encodeMove(to - 1, to + forward, EN_PASSANT) | order << 16);
+  if (fileOf(to) < 7 && kind[squarePiece[to + 1]] == pawnKind(Us))
+    append(out, list, encodeMove(to + 1, to + forward, EN_PASSANT) | order << 16);
+}
+
+inline void addPromotions(ScoredMove*& out, const ScoredMove* list, int from, int to) {
+  for (Move flag : {PROMOTE_QUEEN, PROMOTE_ROOK, PROMOTE_BISHOP, PROMOTE_KNIGHT})
+    append(out, list, encodeMove(from, to, flag));
+}
+
+}  // namespace
+
+template <Color Us>
+int generateMoves(ScoredMove* list, const SearchState& state, uint32_t entryMove) {
+  constexpr int base = colorBase(Us);
+  const SearchBoard& b = searchBoard;
+  ScoredMove* out = list;
+  for (int i = base; i < base + 16; ++i) {
+    const int from = b.pieceSquare[i];
+    if (from == CAPTURED) continue;
+    const int kind = b.pieceKind[i];
+    if (kind == pawnKind(Us)) {
+      for (const PawnStep* step = pawnSteps(Us, from); step->target >= 0;) {
+        const int to = step->target, content = b.squarePiece[to];
+        if (step->flags & PAWN_PUSH) {
+          if (content != EMPTY) {
+            step += step->skip;  // a blocked push also blocks the double step
+            continue;
+          }
+          if (step->flags & PAWN_PROMOTES)
+            addPromotions(out, list, from, to);
+          else
+            append(out, list, encodeMove(from, to));
+        } else if (isEnemy<Us>(content)) {
+          if (step->flags & PAWN_PROMOTES)
+            addPromotions(out, list, from, to);
+          else
+            append(out, list, encodeMove(from, to));
+        }
+        ++step;
+      }
+    } else {
+      for (const Step* step = pieceSteps(kind, from); step->target >= 0;) {
+        const int to = step->target, content = b.squarePiece[to];
+        if (content == EMPTY) {
+          append(out, list, encodeMove(from, to));
+          ++step;
+        } else {
+          if (isEnemy<Us>(content)) append(out, list, encodeMove(from, to));
+          step += step->skip;
+        }
+      }
+    }
+  }
+  if (wasDoubleStep<Us>(entryMove)) addEnPassant<Us>(out, list, entryMove, 0);
+
+  constexpr int back = Us == WHITE ? 0 : 56;
+  if (state.castleRights[kingSideSlot(Us)] == RIGHT_HELD && b.squarePiece[back + 5] == EMPTY &&
+      b.squarePiece[back + 6] == EMPTY)
+    append(out, list, Us == WHITE ? WHITE_OO : BLACK_OO);
+  if (state.castleRights[queenSideSlot(Us)] == RIGHT_HELD && b.squarePiece[back + 1] == EMPTY &&
+      b.squarePiece[back + 2] == EMPTY && b.squarePiece[back + 3] == EMPTY)
+    append(out, list, Us == WHITE ? WHITE_OOO : BLACK_OOO);
+  *out = 0;
+  return int(out - list);
+}
+
+template <Color Us>
+int generateCaptures(ScoredMove* list, uint32_t entryMove, bool withEnPassant) {
+  constexpr int base = colorBase(Us);
+  constexpr int enemyKing = colorBase(~Us);
+  const SearchBoard& b = searchBoard;
+  ScoredMove* out = list;
+  auto captureOrder = [&](int victim, int attacker) {
+    return uint32_t((b.pieceValue[victim] - b.pieceValue[attacker]) / PAWN_VALUE + 10);
+  };
+  for (int i = base; i < base + 16; ++i) {
+    const int from = b.pieceSquare[i];
+    if (from == CAPTURED) continue;
+    const int kind = b.pieceKind[i];
+    if (kind == pawnKind(Us)) {
+      for (const PawnStep* step = pawnSteps(Us, from); step->target >= 0;) {
+        const int to = step->target, content = b.squarePiece[to];
+        if (step->flags & PAWN_PUSH) {
+          // Only a push onto the last rank counts, and only as a queen.
+          if (content == EMPTY && (step->flags & PAWN_PROMOTES))
+            append(out, list, encodeMove(from, to, PROMOTE_QUEEN) | uint32_t(QUIESCENCE_PROMOTION_ORDER) << 16);
+          step += step->skip;
+          continue;
+        }
+        if (isEnemy<Us>(content)) {
+          if (content == enemyKing) return -1;
+          if (step->flags & PAWN_PROMOTES)
+            append(out, list, encodeMove(from, to, PROMOTE_QUEEN) | uint32_t(QUIESCENCE_PROMOTION_ORDER) << 16);
+          else
+            append(out, list, encodeMove(from, to) | captureOrder(content, i) << 16);
+        }
+        ++step;
+      }
+    } else {
+      for (const Step* step = pieceSteps(kind, from); step->target >= 0;) {
+        const int content = b.squarePiece[step->target];
+        if (content == EMPTY) {
+          ++step;
+          continue;
+        }
+        if (isEnemy<Us>(content)) {
+          if (content == enemyKing) return -1;
+          append(out, list, encodeMove(from, step->target) | captureOrder(content, i) << 16);
+        }
+        step += step->skip;
+      }
+    }
+  }
+  if (withEnPassant && wasDoubleStep<Us>(entryMove))
+    addEnPassant<Us>(out, list, entryMove, QUIESCENCE_EN_PASSANT_ORDER);
+  *out = 0;
+  return int(out - list);
+}
+
+template int generateMoves<WHITE>(ScoredMove*, const SearchState&, uint32_t);
+template int generateMoves<BLACK>(ScoredMove*, const SearchState&, uint32_t);
+template int generateCaptures<WHITE>(ScoredMove*, uint32_t, bool);
+template int generateCaptures<BLACK>(ScoredMove*, uint32_t, bool);
+
+}  // namespace tarvelo

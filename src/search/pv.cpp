@@ -1,0 +1,162 @@
+#include "search/pv.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/notation.h"
+#include "driver/output.h"
+#include "search/root.h"
+#include "search/search_control.h"
+
+namespace tarvelo {
+
+PvChains pvChains;
+std::mutex pvMutex;
+std::atomic<int> bestScore{NO_SCORE};
+
+namespace {
+
+PvLine expectedLine{}, savedLine{}, displayLine{}, loggedLine{};
+
+void appendMoves(std::string& out, const PvLine& line, int limit) {
+  for (int i = 0; i < limit && line[size_t(i)] != 0; ++i) {
+    out += formatCoordinateMove(line[size_t(i)]);
+    out += ' ';
+  }
+}
+
+}  // namespace
+
+PvChains::PvChains() {
+  int16_t index = 0;
+  for (int ply = 0; ply < PV_PLIES; ++ply) {
+    head[size_t(ply)] = index;
+    for (int k = 0; k < PV_PLIES - ply; ++k, ++index)
+      pool[size_t(index)] = {int16_t(k + 1 < PV_PLIES - ply ? index + 1 : -1), 0};
+  }
+}
+
+void publishPv() {
+  std::lock_guard lock(pvMutex);
+  savedLine = expectedLine;
+  expectedLine.fill(0);
+  int n = 0;
+  for (int16_t i = pvChains.head[0]; i >= 0 && n < PV_MAX_MOVES; i = pvChains.pool[size_t(i)].next) {
+    uint32_t move = pvChains.pool[size_t(i)].move;
+    if (move == 0) break;
+    expectedLine[size_t(n++)] = move;
+  }
+  displayLine = expectedLine;
+}
+
+void savePv() {
+  std::lock_guard lock(pvMutex);
+  savedLine = expectedLine;
+}
+
+void restorePv() {
+  std::lock_guard lock(pvMutex);
+  expectedLine = savedLine;
+}
+
+void clearPv() {
+  {
+    std::lock_guard lock(pvMutex);
+    expectedLine.fill(0);
+  }
+  for (int16_t h : pvChains.head) pvChains.pool[size_t(h)].move = 0;
+}
+
+PvLine expectedLineCopy() {
+  std::lock_guard lock(pvMutex);
+  return expectedLine;
+}
+
+PvLine displayLineCopy() {
+  std::lock_guard lock(pvMutex);
+  return displayLine;
+}
+
+void setExpectedLine(const PvLine& line) {
+  std::lock_guard lock(pvMutex);
+  expectedLine = line;
+}
+
+void shiftExpectedLine(int count) {
+  std::lock_guard lock(pvMutex);
+  PvLine shifted{};
+  for (int i = count; i < PV_LINE_WORDS; ++i) shifted[size_t(i - count)] = expectedLine[size_t(i)];
+  expectedLine = shifted;
+}
+
+void publishSingleMove(uint32_t move) {
+  std::lock_guard lock(pvMutex);
+  savedLine = expectedLine;
+  expectedLine.fill(0);
+  expectedLine[0] = move & 0xFFFF;
+  displayLine = expectedLine;
+}
+
+void clearAllLines() {
+  {
+    std::lock_guard lock(pvMutex);
+    expectedLine.fill(0);
+    savedLine.fill(0);
+    displayLine.fill(0);
+    loggedLine.fill(0);
+  }
+  for (int16_t h : pvChains.head) pvChains.pool[size_t(h)].move = 0;
+}
+
+std::string formatScore(int score) {
+  char text[32];
+  const int magnitude = std::abs(score);
+  const char sign = score > 0 ? '+' : '-';
+  if (score == NO_SCORE) return " ";
+  if (magnitude == INFINITE_SCORE) {
+    std::snprintf(text, sizeof text, "%cINF ", sign);
+  } else if (magnitude > MATE_THRESHOLD) {
+    std::snprintf(text, sizeof text, "%cMAT%d ", sign, (MATE_SCORE - magnitude + 1) / 2);
+  } else {
+    std::snprintf(text, sizeof text, "%+4.2f ", double(score) / 400.0);
+  }
+  return text;
+}
+
+std::string thinkingLineText(int score, uint32_t nodeBase, int seconds, int depth) {
+  if (seconds == 0) seconds = 1;
+  char text[64];
+  std::snprintf(text, sizeof text, "%d %3d %5u %7u ", depth, score / 4, unsigned(seconds * 100),
+                unsigned(nodeCount.load(std::memory_order_relaxed) - nodeBase));
+  std::string out = text;
+  std::lock_guard lock(pvMutex);
+  appendMoves(out, displayLine, PV_MAX_MOVES);
+  return out;
+}
+
+void thinkingLine(int score, uint32_t nodeBase, int seconds, int depth) {
+  if (postEnabled.load(std::memory_order_relaxed) != 1) return;
+  writeLine(thinkingLineText(score, nodeBase, seconds, depth));
+}
+
+std::string searchSummary() {
+  std::lock_guard lock(pvMutex);
+  if (displayLine == loggedLine) return {};
+  std::string out = formatScore(bestScore.load(std::memory_order_relaxed));
+  appendMoves(out, displayLine, PV_LINE_WORDS);
+  loggedLine = displayLine;
+  return out;
+}
+
+std::string analysisStatusText() {
+  const int64_t hundredths = (elapsedMs() - searchStartTime.load(std::memory_order_relaxed)) / 10;
+  char text[80];
+  std::snprintf(text, sizeof text, "stat01: %d %u %d %d %d ", int(hundredths),
+                unsigned(nodeCount.load(std::memory_order_relaxed)), tablebasePlyLimit.load(std::memory_order_relaxed),
+                rootMovesLeft.load(std::memory_order_relaxed), rootMovesTotal.load(std::memory_order_relaxed));
+  return text + formatCoordinateMove(currentRootMove.load(std::memory_order_relaxed));
+}
+
+void analysisStatus() { writeLine(analysisStatusText()); }
+
+}  // namespace tarvelo

@@ -1,0 +1,390 @@
+#include "search/root.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/movegen.h"
+#include "book/book_probe.h"
+#include "hash/pawn_table.h"
+#include "hash/repetition.h"
+#include "hash/transposition.h"
+#include "search/ordering.h"
+#include "search/pv.h"
+#include "search/search_board.h"
+#include "search/search_control.h"
+#include "search/time.h"
+#include "search/tree.h"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr int EASY_MOVE_MARGIN = 2000;
+constexpr int SINGLE_MOVE_ITERATIONS = 3;
+constexpr int PONDER_SCORE_LIMIT = 31999;
+
+int secondsSinceStart() { return int((elapsedMs() - searchStartTime.load(std::memory_order_relaxed)) / 1000); }
+
+void setScore(ScoredMove& w, int score) { w = withScore(w, score); }
+
+int findUsable(const ScoredMove* list, uint32_t move) {
+  for (int i = 0; list[i]; ++i)
+    if (isUsable(list[i]) && (list[i] & 0xFFFF) == (move & 0xFFFF)) return i;
+  return -1;
+}
+
+void moveToFront(ScoredMove* list, uint32_t move) {
+  const int i = findUsable(list, move);
+  if (i > 0) std::swap(list[0], list[i]);
+}
+
+void seedLine(Color side, const Position& position, const ScoredMove* rootList) {
+  const PvLine line = expectedLineCopy();
+  seedPrincipalVariation(side, position, rootList, line.data());
+}
+
+// The best move found so far improved: make it the published line and the table's hint.
+void recordRootResult(Color side, const Position& position, const ScoredMove* rootList) {
+  publishPv();
+  seedLine(side, position, rootList);
+}
+
+// Scores every usable root move with a quiescence search and sorts the list. Returns whether
+// one move stands out by EASY_MOVE_MARGIN; `aborted` tells whether a stop cut the pass short.
+int quickScoreRootMoves(Color side, ScoredMove* rootList, Position& position, bool& aborted) {
+  resetRootScores(rootList);
+  position.ply = 0;
+  extensionPlyLimit = 0;
+  tablebasePlyLimit.store(0, std::memory_order_relaxed);
+  aborted = false;
+  try {
+    for (ScoredMove* w = rootList; *w; ++w) {
+      if (!isUsable(*w)) continue;
+      currentRootMove.store(*w & 0xFFFF, std::memory_order_relaxed);
+      setScore(*w, -searchRootMove(side, *w, 0, 0, -INFINITE_SCORE, INFINITE_SCORE, position));
+    }
+  } catch (const SearchAborted&) {
+    aborted = true;
+  }
+  sortRootMoves(rootList);
+  const ScoredMove best = firstUsableMove(rootList);
+  if (!best) return 0;
+  bool first = true;
+  for (const ScoredMove* w = rootList; *w; ++w) {
+    if (!isUsable(*w)) continue;
+    if (first && *w == best) {
+      first = false;
+      continue;
+    }
+    if (scoreOf(*w) >= scoreOf(best) - EASY_MOVE_MARGIN) return 0;
+  }
+  return 1;
+}
+
+// Ponder record after every search: what to expect next, and the expected line moved on to the
+// planned reply.
+void finishPonderRecord(Game& game, int completedDepth) {
+  game.ponderBestMove = 0;
+  game.ponderMove = 0;
+  game.ponderTenths = 0;
+  game.ponderScore = -INFINITE_SCORE;
+  game.ponderDepth = completedDepth - 1;
+  const PvLine line = expectedLineCopy();
+  if (line[0] && line[1]) {
+    game.ponderMove = line[1];
+    if (line[2]) game.ponderBestMove = line[2];
+  }
+  shiftExpectedLine(2);
+}
+
+}  // namespace
+
+void sortRootMoves(ScoredMove* list) {
+  // Stable: equal scores keep their order.
+  std::stable_sort(list, list + countMoves(list), [](ScoredMove a, ScoredMove b) { return scoreOf(a) > scoreOf(b); });
+}
+
+void resetRootScores(ScoredMove* list) {
+  for (ScoredMove* w = list; *w; ++w) setScore(*w, -INFINITE_SCORE);
+}
+
+bool isMateScore(int score) { return std::abs(score) > MATE_THRESHOLD && score >= -MATE_SCORE && score <= MATE_SCORE; }
+
+bool singleLegalMove(ScoredMove* list) {
+  int usable = 0, index = 0;
+  for (int i = 0; list[i]; ++i)
+    if (isUsable(list[i])) {
+      ++usable;
+      index = i;
+    }
+  if (usable != 1) return false;
+  std::swap(list[0], list[index]);
+  return true;
+}
+
+int countMoves(const ScoredMove* list) {
+  int n = 0;
+  while (list[n]) ++n;
+  return n;
+}
+
+ScoredMove firstUsableMove(const ScoredMove* list) {
+  for (; *list; ++list)
+    if (isUsable(*list)) return *list;
+  return 0;
+}
+
+int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int window, int startDepth, int softLimit,
+            int hardLimit, int& depthLimit, bool fresh, Position& position) {
+  nodeCount.store(0, std::memory_order_relaxed);
+  deepestPly = 0;
+  bestScore.store(NO_SCORE, std::memory_order_relaxed);
+  searchStartTime.store(elapsedMs(), std::memory_order_relaxed);
+  if (fresh) clearPv();
+  computeKeys(position);
+
+  const int total = countMoves(rootList);
+  rootMovesTotal.store(total, std::memory_order_relaxed);
+  if (bookMoveToFront(game, rootList)) {
+    currentRootMove.store(rootList[0] & 0xFFFF, std::memory_order_relaxed);
+    publishSingleMove(rootList[0]);
+    nodeCount.store(1, std::memory_order_relaxed);
+    thinkingLine(0, 1, 1, 2);
+    rootMovesLeft.store(total - 1, std::memory_order_relaxed);
+    tablebasePlyLimit.store(0, std::memory_order_relaxed);
+    depthLimit = 0;
+    return 1;
+  }
+
+  recomputeDerived(position);
+  setTimeLimits(softLimit, hardLimit);
+  nextGeneration();
+  if (fresh) {
+    ageHistory();
+    clearCounterMoves();
+    clearKillers();
+  }
+  rootSide = side;
+  IterationStats stats;
+  savePv();
+
+  int maxIterationDepth = MAX_ITERATION_DEPTH;
+  if (singleLegalMove(rootList)) {
+    maxIterationDepth = SINGLE_MOVE_ITERATIONS;
+  } else {
+    bool aborted = false;
+    stats.easyMove = quickScoreRootMoves(side, rootList, position, aborted);
+    if (aborted) {
+      // Stopped before any iteration: the quick scores ordered the list, that is all there is.
+      restorePv();
+      depthLimit = startDepth - 1;
+      return bestScore.load(std::memory_order_relaxed);
+    }
+    if (!fresh) {
+      const PvLine line = expectedLineCopy();
+      if (line[0]) moveToFront(rootList, line[0]);
+    }
+    restorePv();
+  }
+
+  int d = startDepth;
+  for (;;) {
+    if (!(fresh && d == startDepth)) seedLine(side, position, rootList);
+    if (abortSearch.load(std::memory_order_relaxed) || d >= maxIterationDepth ||
+        isMateScore(bestScore.load(std::memory_order_relaxed)))
+      break;
+
+    stats.changesThisIteration = 0;
+    stats.iterationComplete = 0;
+    const bool noPrevious = previousScore == -INFINITE_SCORE;
+    const int alpha = noPrevious ? -INFINITE_SCORE : previousScore - window;
+    const int beta = noPrevious ? INFINITE_SCORE : previousScore + window;
+    resetRootScores(rootList);
+    int firstIndex = 0;
+    while (rootList[firstIndex] && !isUsable(rootList[firstIndex])) ++firstIndex;
+    if (!rootList[firstIndex]) break;
+    currentRootMove.store(rootList[firstIndex] & 0xFFFF, std::memory_order_relaxed);
+    tablebasePlyLimit.store(d, std::memory_order_relaxed);
+    position.ply = 0;
+    extensionPlyLimit = std::min(2 * d - 1, MAX_ITERATION_DEPTH);
+    rootMovesLeft.store(total - firstIndex - 1, std::memory_order_relaxed);
+
+    bool rootMoveCompleted = false;
+    int best = -INFINITE_SCORE;
+    bool stop = false;
+    try {
+      ScoredMove& first = rootList[firstIndex];
+      const int64_t firstStart = elapsedMs();
+      int score = -searchRootMove(side, first, SF_PV, d - 1, -beta, -alpha, position);
+      stats.firstMoveSeconds = int((elapsedMs() - firstStart) / 1000);
+      if (score <= alpha || score >= beta) {
+        seedLine(side, position, rootList);
+        if (score <= alpha)
+          score = -searchRootMove(side, first, SF_PV, d - 1, -alpha, INFINITE_SCORE, position);
+        else
+          score = -searchRootMove(side, first, SF_PV, d - 1, -INFINITE_SCORE, -beta, position);
+      }
+      best = score;
+      bestScore.store(score, std::memory_order_relaxed);
+      setScore(first, score);
+      recordRootResult(side, position, rootList);
+      thinkingLine(best, 0, secondsSinceStart(), d);
+      rootMoveCompleted = true;
+      stop = shouldStop(best - previousScore, d, stats);
+
+      for (int i = firstIndex + 1; !stop && rootList[i] && !abortSearch.load(std::memory_order_relaxed); ++i) {
+        ScoredMove& w = rootList[i];
+        if (!isUsable(w)) continue;
+        currentRootMove.store(w & 0xFFFF, std::memory_order_relaxed);
+        rootMovesLeft.store(total - i - 1, std::memory_order_relaxed);
+        score = -searchRootMove(side, w, 0, d - 1, -best - 1, -best, position);
+        if (score > best) {
+          // Provisional: it beat the best on the zero window.
+          bestScore.store(score, std::memory_order_relaxed);
+          setScore(w, score);
+          recordRootResult(side, position, rootList);
+          ++stats.changesThisIteration;
+          ++stats.changesThisSearch;
+          thinkingLine(score, 0, secondsSinceStart(), d);
+
+          const int bound = isMateScore(best) ? INFINITE_SCORE : best + window;
+          score = -searchRootMove(side, w, SF_PV, d - 1, -bound, -best, position);
+          if (score >= bound) {
+            seedLine(side, position, rootList);
+            score = -searchRootMove(side, w, SF_PV, d - 1, -INFINITE_SCORE, -bound, position);
+          }
+          // A challenger that only ties still replaces the old best.
+          if (!isMateScore(score) && score == best) score = best + 1;
+          best = score;
+          bestScore.store(best, std::memory_order_relaxed);
+          recordRootResult(side, position, rootList);
+          setScore(w, best);
+          thinkingLine(best, 0, secondsSinceStart(), d);
+        }
+        stop = shouldStop(best - previousScore, d, stats);
+      }
+      if (!stop) stats.iterationComplete = 1;
+    } catch (const SearchAborted&) {
+      if (!rootMoveCompleted) break;  // keep the previous iteration's result
+    }
+
+    sortRootMoves(rootList);
+    if (shouldStop(best - previousScore, d, stats)) abortSearch.store(1, std::memory_order_relaxed);
+    if (d >= depthLimit) abortSearch.store(1, std::memory_order_relaxed);
+    previousScore = best;
+    ++d;
+  }
+  depthLimit = d - 1;
+  return bestScore.load(std::memory_order_relaxed);
+}
+
+ScoredMove think(Game& game) {
+  if (game.gameState != IN_PROGRESS) return ~ScoredMove(0);
+  bool fresh = true;
+  int startDepth = 1, previousScore = -INFINITE_SCORE;
+  if (game.lastPlayedMove != 0 && game.lastPlayedMove == game.ponderMove) {
+    game.ponderMove = 0;
+    if (game.ponderBestMove != 0) {
+      if (game.ponderTenths < game.targetTime) {
+        // The opponent played the expected move: go on from the ponder search.
+        game.targetTime -= game.ponderTenths;
+        game.maxTime -= game.ponderTenths;
+        fresh = false;
+        startDepth = std::max(game.ponderDepth, 1);
+        if (std::abs(game.ponderScore) <= PONDER_SCORE_LIMIT) previousScore = game.ponderScore;
+        moveToFront(game.rootMoves, game.ponderBestMove);
+      } else if (findUsable(game.rootMoves, game.ponderBestMove) >= 0) {
+        // Pondering already took the whole budget: play its answer at once.
+        const Move answer = game.ponderBestMove & 0xFFFF;
+        finishPonderRecord(game, game.ponderDepth);
+        return answer;
+      }
+    }
+  }
+
+  game.positionFromGame(game.current);
+  snapshotRepetitions();
+  int depth = game.maxDepth;
+  const int score = iterate(game, game.sideToMove, game.rootMoves, previousScore, ASPIRATION_WINDOW, startDepth,
+                            game.targetTime, game.maxTime, depth, fresh, game.current);
+  finishPonderRecord(game, depth);
+  const ScoredMove chosen = firstUsableMove(game.rootMoves);
+  return chosen ? withScore(chosen, score) : 0;
+}
+
+Move ponder(Game& game) {
+  if (game.gameState != IN_PROGRESS) return 0;
+  if (game.ponderMove == 0) return game.ponderBestMove;
+  if (findUsable(game.rootMoves, game.ponderMove) < 0) return 0;
+
+  const Color side = game.sideToMove;
+  Position position = game.current;
+  game.positionFromGame(position);
+  const bool irreversible = game.isIrreversible(game.ponderMove);
+  ScoredMove replies[MOVE_LIST_CAPACITY];
+  const uint32_t result = makeMoveFor(side, replies, game.ponderMove, false, position);
+  if ((result & ILLEGAL_MARK) || (result & (RESULT_MATE | RESULT_STALEMATE))) return 0;
+  snapshotRepetitions();
+  const int occurrences = recordPosition(*SearchRepetitions, ~side, irreversible, position);
+  if (occurrences == 3 || occurrences == FIFTY_MOVE_DRAW) return 0;
+
+  bool fresh = true;
+  int startDepth = 1, previousScore = -INFINITE_SCORE;
+  if (game.ponderBestMove != 0) {
+    fresh = false;
+    startDepth = std::max(game.ponderDepth, 1);
+    if (std::abs(game.ponderScore) <= PONDER_SCORE_LIMIT) previousScore = game.ponderScore;
+    moveToFront(replies, game.ponderBestMove);
+  }
+  const int64_t start = elapsedMs();
+  int depth = game.maxDepth;
+  iterate(game, ~side, replies, previousScore, ASPIRATION_WINDOW, startDepth, UNLIMITED_TENTHS, UNLIMITED_TENTHS, depth,
+          fresh, position);
+  const ScoredMove best = firstUsableMove(replies);
+  game.ponderBestMove = best & 0xFFFF;
+  game.ponderTenths = int((elapsedMs() - start) / 100);
+  game.ponderDepth = depth;
+  game.ponderScore = best ? scoreOf(best) : -INFINITE_SCORE;
+  return game.ponderBestMove;
+}
+
+FixedDepthResult searchFixedDepth(Game& game, int depth) {
+  const int targetTime = game.targetTime, maxTime = game.maxTime, maxDepth = game.maxDepth;
+  const bool bookWasDisabled = bookDisabled;
+  game.targetTime = game.maxTime = UNLIMITED_TENTHS;
+  game.maxDepth = depth;
+  game.ponderMove = game.ponderBestMove = 0;
+  bookDisabled = true;
+  abortSearch.store(0, std::memory_order_relaxed);
+
+  FixedDepthResult result;
+  const ScoredMove chosen = think(game);
+  result.move = chosen & 0xFFFF;
+  result.score = scoreOf(chosen);
+  result.nodes = nodeCount.load(std::memory_order_relaxed);
+  result.depth = game.ponderDepth + 1;
+  const PvLine line = displayLineCopy();
+  for (uint32_t m : line) {
+    if (!m) break;
+    result.line.push_back(m);
+  }
+
+  bookDisabled = bookWasDisabled;
+  game.targetTime = targetTime;
+  game.maxTime = maxTime;
+  game.maxDepth = maxDepth;
+  return result;
+}
+
+void resetSearchState(Game& game) {
+  clearTable();
+  clearPawnTable();
+  clearOrderingTables();
+  clearAllLines();
+  bestScore.store(NO_SCORE, std::memory_order_relaxed);
+  game.ponderMove = game.ponderBestMove = 0;
+  game.ponderTenths = game.ponderDepth = 0;
+  game.ponderScore = -INFINITE_SCORE;
+}
+
+}  // namespace tarvelo

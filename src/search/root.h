@@ -1,0 +1,58 @@
+// The top of the search: choosing a move, thinking on the opponent's time, and the
+// iterative-deepening loop over the root move list.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "board/game.h"
+
+namespace tarvelo {
+
+constexpr int INFINITE_SCORE = 32767;
+constexpr int NO_SCORE = 32761;
+constexpr int ILLEGAL_SCORE = 32760;
+constexpr int MATE_SCORE = 32700;
+constexpr int MATE_THRESHOLD = 32000;
+constexpr int ASPIRATION_WINDOW = 200;
+constexpr int UNLIMITED_TENTHS = 25920000;  // thirty days: a search that only a stop ends
+constexpr int MAX_ITERATION_DEPTH = 40;
+
+// Chooses a move for the side to move: the move in the low 16 bits, its score in the high 16
+// bits (1 for a book move); all bits set when the game is over.
+ScoredMove think(Game& game);
+
+// Searches the position after the expected reply until stopped; returns the best answer found
+// (0 when nothing could be pondered).
+Move ponder(Game& game);
+
+// The iterative-deepening loop. `depthLimit` is the deepest iteration allowed on entry and the
+// last one completed on return; `fresh` is false when a ponder search is continued.
+int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int window, int startDepth, int softLimit,
+            int hardLimit, int& depthLimit, bool fresh, Position& position);
+
+// Root list operations.
+void sortRootMoves(ScoredMove* list);
+void resetRootScores(ScoredMove* list);
+bool isMateScore(int score);
+bool singleLegalMove(ScoredMove* list);
+int countMoves(const ScoredMove* list);
+// The first usable entry (bit 15 clear), or 0 when there is none.
+ScoredMove firstUsableMove(const ScoredMove* list);
+
+// A search of the game's position to a fixed depth, without time limit and without the book.
+struct FixedDepthResult {
+  Move move = 0;
+  int score = 0;
+  uint32_t nodes = 0;
+  int depth = 0;  // last completed iteration
+  std::vector<Move> line;
+};
+FixedDepthResult searchFixedDepth(Game& game, int depth);
+
+// Forgets everything earlier searches left behind: transposition and pawn tables with the
+// generation, history, killers, counter-moves, the expected and logged lines and the ponder
+// record. Two searches after a reset behave identically.
+void resetSearchState(Game& game);
+
+}  // namespace tarvelo

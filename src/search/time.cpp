@@ -1,0 +1,46 @@
+#include "search/time.h"
+
+#include "search/search_control.h"
+
+namespace tarvelo {
+
+namespace {
+
+int softLimit = 0, hardLimit = 0;
+bool softTimeUp = false;
+int64_t timeStart = 0;
+
+// A score that fell by more than a third of a pawn since the last iteration.
+constexpr int SCORE_DROP = -132;
+
+}  // namespace
+
+void setTimeLimits(int soft, int hard) {
+  softLimit = soft;
+  hardLimit = hard;
+  softTimeUp = false;
+  timeStart = elapsedMs();
+}
+
+void checkTime() {
+  const int64_t elapsed = (elapsedMs() - timeStart) / 100;
+  if (elapsed >= softLimit) softTimeUp = true;
+  if (elapsed >= hardLimit) abortSearch.store(1, std::memory_order_relaxed);
+}
+
+bool softTimeIsUp() { return softTimeUp; }
+
+bool shouldStop(int scoreChange, int depth, const IterationStats& stats) {
+  if (abortSearch.load(std::memory_order_relaxed)) return true;
+  const bool scoreHolds = scoreChange >= SCORE_DROP;
+  if (softTimeUp && scoreHolds && stats.changesThisIteration <= 2) return true;
+  if (stats.iterationComplete && stats.easyMove && stats.changesThisSearch == 0 && depth >= 8) return true;
+  // Past the soft limit with a falling score or an unstable best move: take more time.
+  if (softTimeUp) return false;
+  // The first move's seconds are compared with the soft limit's tenths: this only fires when
+  // the first root move alone took far longer than the whole budget.
+  if (stats.iterationComplete && scoreHolds && softLimit < stats.firstMoveSeconds * 3 / 2) return true;
+  return false;
+}
+
+}  // namespace tarvelo

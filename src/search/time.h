@@ -1,0 +1,31 @@
+// When a search has to stop: the soft and hard limits, the clock poll from inside the tree, and
+// the iteration loop's question whether to go on.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvelo {
+
+// What the iteration loop knows about the current search, read by shouldStop.
+struct IterationStats {
+  int changesThisIteration = 0;  // new best moves found in this iteration
+  int changesThisSearch = 0;     // the same over the whole search
+  int easyMove = 0;              // the quick first pass found one move far ahead of the others
+  int firstMoveSeconds = 0;      // whole seconds the first root move of this iteration took
+  int iterationComplete = 0;     // every root move of this iteration was searched
+};
+
+// Limits in tenths of a second, counted from now.
+void setTimeLimits(int softLimit, int hardLimit);
+// Called from the tree every 50000 nodes: notes the soft limit and raises abortSearch at the
+// hard one.
+void checkTime();
+// True when the search should end now.
+bool shouldStop(int scoreChange, int depth, const IterationStats& stats);
+
+// The soft limit has passed (set by checkTime).
+bool softTimeIsUp();
+
+constexpr uint32_t TIME_CHECK_INTERVAL = 50000;
+
+}  // namespace tarvelo

@@ -1,0 +1,241 @@
+#include "hash/transposition.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "board/game.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/setup.h"
+
+namespace tarvelo {
+namespace {
+
+class TranspositionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(allocateTables(19), 19);
+    clearTable();
+  }
+  Game game;
+};
+
+TEST_F(TranspositionTest, EntryIsFifteenPackedBytesInTheFileOrder) {
+  EXPECT_EQ(sizeof(HashEntry), 15u);
+  EXPECT_EQ(offsetof(HashEntry, keyLo), 0u);
+  EXPECT_EQ(offsetof(HashEntry, keyHi), 4u);
+  EXPECT_EQ(offsetof(HashEntry, score), 8u);
+  EXPECT_EQ(offsetof(HashEntry, move), 10u);
+  EXPECT_EQ(offsetof(HashEntry, boundAndDepth), 12u);
+  EXPECT_EQ(offsetof(HashEntry, depthAndPly), 13u);
+  EXPECT_EQ(offsetof(HashEntry, generation), 14u);
+  // Entries lie back to back: the table is exactly 15 bytes an entry.
+  EXPECT_EQ(reinterpret_cast<char*>(&MainTable.entries[1]) - reinterpret_cast<char*>(&MainTable.entries[0]), 15);
+}
+
+TEST_F(TranspositionTest, StoreWritesEveryFieldAtItsByte) {
+  hashGeneration = 7;
+  HashEntry e{};
+  storeEntry(e, 0x11223344u, 0xAABBCCDDu, -2, 0x0E00, BOUND_LOWER, 45, 5);
+  unsigned char bytes[15];
+  std::memcpy(bytes, &e, sizeof bytes);
+  const unsigned char expected[15] = {0x44,
+                                      0x33,
+                                      0x22,
+                                      0x11,
+                                      0xDD,
+                                      0xCC,
+                                      0xBB,
+                                      0xAA,
+                                      0xFE,
+                                      0xFF,
+                                      0x00,
+                                      0x0E,
+                                      uint8_t(BOUND_LOWER | (45 & 31) << 3),
+                                      uint8_t(5 << 1 | 1),
+                                      7};
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
+}
+
+TEST_F(TranspositionTest, DepthIsSplitAcrossTwoBytesAndKeptToSixBits) {
+  struct Case {
+    int depth, stored;
+  };
+  for (Case c :
+       {Case{0, 0}, Case{1, 1}, Case{31, 31}, Case{32, 32}, Case{45, 45}, Case{63, 63}, Case{64, 0}, Case{70, 6}}) {
+    HashEntry e{};
+    storeEntry(e, 1, 2, 0, 0, BOUND_EXACT, c.depth, 0);
+    EXPECT_EQ(entryDepth(e), c.stored) << c.depth;
+    EXPECT_EQ(entryBound(e), BOUND_EXACT);
+    EXPECT_EQ(e.boundAndDepth >> 3, c.stored & 31);
+    EXPECT_EQ(e.depthAndPly & 1, c.stored >> 5);
+  }
+}
+
+TEST_F(TranspositionTest, PlyIsStoredModulo64AndTheTopBitIsNeverTouched) {
+  for (uint8_t top : {uint8_t(0), uint8_t(0x80)}) {
+    HashEntry e{};
+    e.depthAndPly = top;
+    storeEntry(e, 1, 2, 0, 0, BOUND_UPPER, 32, 70);
+    EXPECT_EQ(entryPly(e), 6);
+    EXPECT_EQ(e.depthAndPly & 0x80, top);
+    EXPECT_EQ(entryDepth(e), 32);
+  }
+}
+
+TEST_F(TranspositionTest, GenerationSkipsZeroWhenItWraps) {
+  hashGeneration = 0;
+  for (int i = 0; i < 255; ++i) nextGeneration();
+  EXPECT_EQ(hashGeneration, 255);
+  nextGeneration();
+  EXPECT_EQ(hashGeneration, 1);
+  clearTable();
+  EXPECT_EQ(hashGeneration, 0);
+}
+
+TEST_F(TranspositionTest, ReplacementKeepsOnlyDeeperEntriesOfTheCurrentGeneration) {
+  struct Case {
+    int oldBound, oldDepth, oldGeneration, newDepth;
+    bool replaced;
+  };
+  hashGeneration = 9;
+  for (Case c :
+       {Case{BOUND_EXACT, 10, 9, 9, false}, Case{BOUND_EXACT, 10, 9, 10, true}, Case{BOUND_LOWER, 10, 9, 11, true},
+        Case{BOUND_EXACT, 20, 8, 1, true}, Case{BOUND_EMPTY, 20, 9, 1, true}, Case{BOUND_HINT, 12, 9, 3, false}}) {
+    HashEntry e{};
+    storeEntry(e, 5, 6, 100, 0x1234, BOUND_EXACT, c.oldDepth, 3);
+    e.boundAndDepth = uint8_t((e.boundAndDepth & ~7) | c.oldBound);
+    e.generation = uint8_t(c.oldGeneration);
+    storeEntry(e, 7, 8, -50, 0x0456, BOUND_UPPER, c.newDepth, 4);
+    EXPECT_EQ(e.keyLo == 7, c.replaced) << c.oldBound << " " << c.oldDepth << " " << c.newDepth;
+    EXPECT_EQ(e.score == -50, c.replaced);
+  }
+}
+
+TEST_F(TranspositionTest, ProbeAnswersByBoundGenerationAndDepth) {
+  struct Case {
+    int bound, score, depth, generationsAgo, probeDepth, alpha, beta;
+    ProbeOutcome outcome;
+    bool forbidNull;
+  };
+  const Case cases[] = {
+      {BOUND_EXACT, 120, 6, 0, 6, -100, 100, PROBE_RESULT, false},  // exact, deep enough
+      {BOUND_EXACT, 120, 6, 1, 6, -100, 100, PROBE_RESULT, false},  // the previous search's entry still cuts
+      {BOUND_EXACT, 120, 6, 2, 6, -100, 100, PROBE_MOVE, false},    // two searches ago: its move only
+      {BOUND_EXACT, 120, 5, 0, 6, -100, 100, PROBE_MOVE, false},    // too shallow
+      {BOUND_LOWER, 150, 6, 0, 6, -100, 100, PROBE_RESULT, false},  // fails high
+      {BOUND_LOWER, 50, 6, 0, 6, -100, 100, PROBE_MOVE, false},
+      {BOUND_UPPER, -150, 6, 0, 6, -100, 100, PROBE_RESULT, false},  // fails low
+      {BOUND_UPPER, 50, 6, 0, 6, -100, 100, PROBE_MOVE, true},       // below beta: no null move
+      {BOUND_UPPER, 150, 6, 0, 6, -100, 100, PROBE_MOVE, false},
+      {BOUND_HINT, 0, 0, 0, 6, -100, 100, PROBE_MOVE, false},
+      {BOUND_HINT, 0, 63, 0, 6, -100, 100, PROBE_MOVE, false},
+  };
+  for (const Case& c : cases) {
+    hashGeneration = 10;
+    HashEntry e{};
+    storeEntry(e, 0xABCD, 0x1234, c.score, 0x0E00, c.bound, c.depth, 2);
+    e.generation = uint8_t(10 - c.generationsAgo);
+    const ProbeResult r = probeEntry(e, 0xABCD, 0x1234, c.probeDepth, 2, c.alpha, c.beta);
+    EXPECT_EQ(r.outcome, c.outcome) << "bound " << c.bound << " score " << c.score;
+    EXPECT_EQ(r.move, 0x0E00u);
+    EXPECT_EQ(r.forbidNullMove, c.forbidNull);
+    if (r.outcome == PROBE_RESULT) {
+      EXPECT_EQ(r.score, c.score);
+    }
+  }
+  HashEntry e{};
+  storeEntry(e, 0xABCD, 0x1234, 0, 0x0E00, BOUND_EXACT, 6, 2);
+  EXPECT_EQ(probeEntry(e, 0xABCD, 0x9999, 1, 2, -1, 1).outcome, PROBE_MISS);  // the high key word differs
+  EXPECT_EQ(probeEntry(e, 0xABCE, 0x1234, 1, 2, -1, 1).outcome, PROBE_MISS);
+}
+
+TEST_F(TranspositionTest, MateScoresAreMeasuredFromTheProbingNode) {
+  struct Case {
+    int stored, storedPly, probePly, expected;
+  };
+  hashGeneration = 3;
+  for (Case c : {Case{32700 - 9, 5, 7, 32700 - 11}, Case{-32690, 5, 7, -32688}, Case{32700 - 9, 5, 3, 32700 - 7},
+                 Case{31000, 5, 9, 31000}, Case{-31000, 5, 9, -31000}}) {
+    HashEntry e{};
+    storeEntry(e, 1, 1, c.stored, 0, BOUND_EXACT, 4, c.storedPly);
+    const ProbeResult r = probeEntry(e, 1, 1, 4, c.probePly, -32767, 32767);
+    ASSERT_EQ(r.outcome, PROBE_RESULT);
+    EXPECT_EQ(r.score, c.expected) << c.stored;
+  }
+}
+
+TEST_F(TranspositionTest, SizeComesFromTheHashBitsWithClamping) {
+  struct Case {
+    int requested, used;
+  };
+  for (Case c : {Case{0, 21}, Case{18, 21}, Case{19, 19}, Case{20, 20}, Case{22, 22}, Case{30, 24}}) {
+    EXPECT_EQ(allocateTables(c.requested), c.used) << c.requested;
+    EXPECT_EQ(MainTable.mask, (1u << c.used) - 1);
+  }
+  allocateTables(19);
+}
+
+TEST_F(TranspositionTest, SlotsOfAPositionDifferOnlyInTheSideBit) {
+  EXPECT_EQ(&hashSlot(0x1234567u, WHITE) + 1, &hashSlot(0x1234567u, BLACK));
+  EXPECT_EQ(&hashSlot(0x1234566u, BLACK), &hashSlot(0x1234567u, BLACK));
+}
+
+// The slot of `game`'s position after playing `moves` (coordinate texts) from it.
+HashEntry& slotAfter(Game& game, std::initializer_list<const char*> moves) {
+  Position p = game.current;
+  game.positionFromGame(p);
+  Color side = game.sideToMove;
+  ScoredMove list[MOVE_LIST_CAPACITY];
+  for (const char* text : moves) {
+    makeMoveFor(side, list, parseCoordinateMove(text, side), false, p);
+    side = ~side;
+  }
+  computeKeys(p);
+  return hashSlot(p.hashKey, side);
+}
+
+TEST_F(TranspositionTest, SeedingWritesMoveHintsAlongTheLine) {
+  ASSERT_EQ(setPositionFromText(game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 0);
+  game.positionFromGame(game.current);
+  hashGeneration = 4;
+  HashEntry& start = slotAfter(game, {});
+  storeEntry(start, 9, 9, 777, 0, BOUND_EXACT, 7, 12);  // another position's entry in the same slot
+  const uint8_t plyByte = start.depthAndPly;
+
+  const uint32_t line[] = {parseCoordinateMove("e2e4", WHITE), parseCoordinateMove("e7e5", BLACK),
+                           parseCoordinateMove("g1f3", WHITE), 0};
+  seedPrincipalVariation(WHITE, game.current, game.rootMoves, line);
+
+  EXPECT_EQ(entryBound(start), BOUND_HINT);
+  EXPECT_EQ(entryDepth(start), 7);  // depth bits, score and ply byte are left as they were
+  EXPECT_EQ(start.score, 777);
+  EXPECT_EQ(start.depthAndPly, plyByte);
+  EXPECT_EQ(formatCoordinateMove(start.move), "e2e4");
+  EXPECT_EQ(start.generation, 4);
+  HashEntry& second = slotAfter(game, {"e2e4"});
+  EXPECT_EQ(entryBound(second), BOUND_HINT);
+  EXPECT_EQ(formatCoordinateMove(second.move), "e7e5");
+  EXPECT_EQ(formatCoordinateMove(slotAfter(game, {"e2e4", "e7e5"}).move), "g1f3");
+}
+
+TEST_F(TranspositionTest, SeedingStopsAtAMoveThatIsNotLegalThere) {
+  ASSERT_EQ(setPositionFromText(game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 0);
+  game.positionFromGame(game.current);
+  // A stale line: its second move belongs to another position (no man on e4 for Black).
+  const uint32_t line[] = {parseCoordinateMove("e2e4", WHITE), parseCoordinateMove("e4e5", BLACK),
+                           parseCoordinateMove("g1f3", WHITE), 0};
+  seedPrincipalVariation(WHITE, game.current, game.rootMoves, line);
+  EXPECT_EQ(entryBound(slotAfter(game, {})), BOUND_HINT);
+  EXPECT_EQ(entryBound(slotAfter(game, {"e2e4"})), BOUND_EMPTY);
+
+  clearTable();
+  const uint32_t foreign[] = {parseCoordinateMove("e7e5", WHITE), 0};
+  seedPrincipalVariation(WHITE, game.current, game.rootMoves, foreign);
+  EXPECT_EQ(entryBound(slotAfter(game, {})), BOUND_EMPTY);
+}
+
+}  // namespace
+}  // namespace tarvelo

@@ -1,0 +1,87 @@
+#include "search/time.h"
+
+#include <gtest/gtest.h>
+
+#include "search/search_control.h"
+
+namespace tarvelo {
+namespace {
+
+int64_t fakeNow = 0;
+int64_t fakeClock() { return fakeNow; }
+
+class TimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setClockSource(fakeClock);
+    abortSearch.store(0);
+  }
+  void TearDown() override {
+    setClockSource(nullptr);
+    abortSearch.store(0);
+  }
+  // Limits set at time 0; then `elapsedMs` milliseconds pass and the tree polls the clock.
+  void runFor(int soft, int hard, int64_t elapsed) {
+    fakeNow = 1'000'000;
+    setTimeLimits(soft, hard);
+    fakeNow += elapsed;
+    checkTime();
+  }
+};
+
+TEST_F(TimeTest, PollSetsTheSoftFlagAndAbortsAtTheHardLimit) {
+  struct Case {
+    int64_t elapsed;
+    bool softUp, aborted;
+  };
+  for (Case c : {Case{0, false, false}, Case{999, false, false}, Case{1000, true, false}, Case{2999, true, false},
+                 Case{3000, true, true}}) {
+    abortSearch.store(0);
+    runFor(10, 30, c.elapsed);
+    EXPECT_EQ(softTimeIsUp(), c.softUp) << c.elapsed;
+    EXPECT_EQ(abortSearch.load() != 0, c.aborted) << c.elapsed;
+  }
+}
+
+TEST_F(TimeTest, ThirtyDayLimitsNeverRunOut) {
+  runFor(25920000, 25920000, int64_t(29) * 24 * 3600 * 1000);  // 29 days: past any 32-bit millisecond count
+  EXPECT_FALSE(softTimeIsUp());
+  EXPECT_EQ(abortSearch.load(), 0);
+}
+
+TEST_F(TimeTest, StopRules) {
+  struct Case {
+    const char* what;
+    bool softUp;
+    int scoreChange, depth;
+    IterationStats stats;
+    int softLimit;
+    bool stop;
+  };
+  //                                           changes it, search, easy, firstSec, complete
+  const Case cases[] = {
+      {"soft limit, score holds, stable", true, -132, 5, {2, 5, 0, 0, 0}, 10, true},
+      {"soft limit, score fell", true, -133, 5, {0, 0, 0, 0, 1}, 10, false},
+      {"soft limit, best move unstable", true, 0, 5, {3, 3, 0, 0, 0}, 10, false},
+      {"easy move at depth 8", false, 0, 8, {0, 0, 1, 0, 1}, 100, true},
+      {"easy move, soft limit passed, score fell", true, -500, 8, {3, 0, 1, 0, 1}, 100, true},
+      {"easy move below depth 8", false, 0, 7, {0, 0, 1, 0, 1}, 100, false},
+      {"easy move but it changed", false, 0, 9, {0, 1, 1, 0, 1}, 100, false},
+      {"easy move, iteration incomplete", false, 0, 9, {0, 0, 1, 0, 0}, 100, false},
+      {"first move took long: seconds x 1.5 above the tenths", false, 0, 5, {0, 0, 0, 8, 1}, 10, true},
+      {"first move: 7 x 1.5 = 10 is not above 10", false, 0, 5, {0, 0, 0, 7, 1}, 10, false},
+      {"first move took long, score fell", false, -200, 5, {0, 0, 0, 8, 1}, 10, false},
+      {"nothing special", false, 0, 5, {0, 0, 0, 0, 1}, 10, false},
+  };
+  for (const Case& c : cases) {
+    abortSearch.store(0);
+    runFor(c.softLimit, 1000, c.softUp ? c.softLimit * 100 : 0);
+    ASSERT_EQ(softTimeIsUp(), c.softUp) << c.what;
+    EXPECT_EQ(shouldStop(c.scoreChange, c.depth, c.stats), c.stop) << c.what;
+  }
+  abortSearch.store(1);
+  EXPECT_TRUE(shouldStop(0, 1, IterationStats{}));
+}
+
+}  // namespace
+}  // namespace tarvelo

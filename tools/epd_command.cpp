@@ -1,0 +1,167 @@
+// tarvelo-tools epd: runs a test suite of EPD positions (bm / am / dm, id) through the engine's
+// own search and counts the positions solved.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/game.h"
+#include "board/notation.h"
+#include "board/setup.h"
+#include "book/book_probe.h"
+#include "driver/output.h"
+#include "hash/transposition.h"
+#include "search/root.h"
+#include "search/search_control.h"
+#include "tool_registry.h"
+
+namespace tarvelo::tools {
+
+namespace {
+
+struct EpdRecord {
+  std::string fen, id;
+  std::vector<std::string> best, avoid;  // bm and am moves as written
+  int mateIn = 0;                        // dm: mate in this many moves (negative: mated)
+};
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// Four position fields, then operations "opcode operands;".
+bool parseEpd(const std::string& line, EpdRecord& r) {
+  std::istringstream in(line);
+  std::string field;
+  for (int i = 0; i < 4; ++i) {
+    if (!(in >> field)) return false;
+    r.fen += (i ? " " : "") + field;
+  }
+  std::string rest;
+  std::getline(in, rest);
+  std::istringstream ops(rest);
+  std::string op;
+  while (std::getline(ops, op, ';')) {
+    std::istringstream words(trim(op));
+    std::string code, word;
+    words >> code;
+    std::vector<std::string> operands;
+    while (words >> word) operands.push_back(word);
+    if (code == "bm")
+      r.best = operands;
+    else if (code == "am")
+      r.avoid = operands;
+    else if (code == "dm" && !operands.empty())
+      r.mateIn = std::atoi(operands[0].c_str());
+    else if (code == "id" && !operands.empty()) {
+      std::string id = trim(op.substr(op.find("id") + 2));
+      if (id.size() >= 2 && id.front() == '"' && id.back() == '"') id = id.substr(1, id.size() - 2);
+      r.id = id;
+    }
+  }
+  return true;
+}
+
+// A move text of the suite (algebraic, or coordinate) as coordinate text; empty when unknown.
+std::string moveText(Game& game, const std::string& text) {
+  std::string san = text;
+  while (!san.empty() && std::strchr("+#!?", san.back())) san.pop_back();
+  game.positionFromGame(game.current);
+  Move m = parseSanMove(san, game.sideToMove, game.rootMoves, game.current);
+  if (m == NO_MOVE) m = parseCoordinateMove(san, game.sideToMove);
+  return m == NO_MOVE ? std::string() : formatCoordinateMove(m);
+}
+
+// Score of a mate in `moves` moves for the side to move (negative: it is mated in -moves).
+int mateScore(int moves) { return moves > 0 ? MATE_SCORE + 1 - 2 * moves : -MATE_SCORE - 2 * moves; }
+
+int runEpd(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: epd <file> (--depth N | --time <seconds>) [--hash <bits>]\n");
+    return 2;
+  }
+  int depth = 0, hashBits = DEFAULT_HASH_BITS;
+  double seconds = 0;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--depth"))
+      depth = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--time"))
+      seconds = std::atof(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--hash"))
+      hashBits = std::atoi(argv[i + 1]);
+  }
+  if (depth <= 0 && seconds <= 0) {
+    std::fprintf(stderr, "epd: give --depth or --time\n");
+    return 2;
+  }
+  std::ifstream file(argv[1]);
+  if (!file) {
+    std::fprintf(stderr, "epd: cannot open %s\n", argv[1]);
+    return 1;
+  }
+
+  Game game;
+  if (allocateTables(hashBits) < 0) {
+    std::fprintf(stderr, "epd: cannot allocate the hash tables\n");
+    return 1;
+  }
+  bookDisabled = true;
+  int solved = 0, total = 0;
+  std::string line;
+  while (std::getline(file, line)) {
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    EpdRecord r;
+    if (!parseEpd(line, r)) continue;
+    ++total;
+    if (r.id.empty()) r.id = std::to_string(total);
+    if (setPositionFromText(game, r.fen) == SETUP_REJECTED) {
+      writeLine(r.id + " rejected position");
+      continue;
+    }
+    std::vector<std::string> best, avoid;
+    for (const std::string& t : r.best) best.push_back(moveText(game, t));
+    for (const std::string& t : r.avoid) avoid.push_back(moveText(game, t));
+
+    resetSearchState(game);
+    game.maxDepth = depth > 0 ? depth : 999;
+    game.targetTime = game.maxTime = seconds > 0 ? std::max(1, int(seconds * 10)) : UNLIMITED_TENTHS;
+    abortSearch.store(0);
+    const ScoredMove result = think(game);
+    const bool found = result != 0 && result != ~ScoredMove(0);
+    const std::string played = found ? formatCoordinateMove(result & 0xFFFF) : "none";
+    const int score = found ? scoreOf(result) : 0;
+
+    bool ok = found;
+    if (!best.empty()) ok = ok && std::find(best.begin(), best.end(), played) != best.end();
+    if (!avoid.empty()) ok = ok && std::find(avoid.begin(), avoid.end(), played) == avoid.end();
+    if (r.mateIn != 0) ok = ok && score == mateScore(r.mateIn);
+    solved += ok;
+
+    std::string text = r.id + (ok ? " solved " : " failed ") + played + " score " + std::to_string(score) + " nodes " +
+                       std::to_string(nodeCount.load());
+    if (!r.best.empty()) {
+      text += " bm";
+      for (const std::string& t : r.best) text += " " + t;
+    }
+    if (!r.avoid.empty()) {
+      text += " am";
+      for (const std::string& t : r.avoid) text += " " + t;
+    }
+    if (r.mateIn != 0) text += " dm " + std::to_string(r.mateIn);
+    writeLine(text);
+  }
+  writeLine("solved " + std::to_string(solved) + " of " + std::to_string(total));
+  return 0;
+}
+
+RegisterTool reg("epd", runEpd, "epd <file> (--depth N | --time <seconds>) [--hash <bits>]");
+
+}  // namespace
+
+}  // namespace tarvelo::tools
