@@ -1,12 +1,5 @@
 #include <iostream>
-#include <string>
 
-#include "board/game.h"
+#include "driver/startup.h"
 
-int main() {
-  tarvelo::Game game;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return tarvelo::runEngine(argc, argv, std::cin); }

@@ -8,7 +8,8 @@ namespace tarvelo {
 PawnTable PawnCache;
 
 void clearPawnTable() {
-  if (PawnCache.entries) std::memset(static_cast<void*>(PawnCache.entries), 0, sizeof(PawnEntry) * (size_t(PawnCache.mask) + 1));
+  if (PawnCache.entries)
+    std::memset(static_cast<void*>(PawnCache.entries), 0, sizeof(PawnEntry) * (size_t(PawnCache.mask) + 1));
 }
 
 bool allocatePawnTable(int mainBits) {

@@ -1,0 +1,75 @@
+#include "driver/config.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "driver/numbers.h"
+
+namespace tarvelo {
+
+namespace {
+
+// The key is compared over its own length only, ignoring case.
+bool startsWithKey(std::string_view line, std::string_view key) {
+  if (line.size() < key.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(line[i])) != key[i]) return false;
+  return true;
+}
+
+std::string_view skipBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
+
+int clampDrawScore(int score) { return std::clamp(score, -MAX_DRAW_SCORE, MAX_DRAW_SCORE); }
+
+}  // namespace
+
+void readConfig(std::istream& in, EngineConfig& config) {
+  std::string raw;
+  while (std::getline(in, raw)) {
+    const std::string_view line = skipBlanks(raw);
+    if (line.empty() || line.front() == ';') continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view value = line.substr(equals + 1);
+    if (startsWithKey(line, "HASHTABLE")) {
+      config.hashBits = readInt(value);
+    } else if (startsWithKey(line, "TABLEBASE")) {
+      config.tablebasePath = std::string(skipBlanks(value));
+    } else if (startsWithKey(line, "NULLEVAL")) {
+      config.drawScore = clampDrawScore(scaleToInt(readDouble(value), 400));
+    } else if (startsWithKey(line, "TB_CACHE_SIZE")) {
+      config.tablebaseCacheBytes = saturate(int64_t(readInt(value)) * 1048576);
+    }
+  }
+}
+
+std::vector<Option> collectOptions(int argc, const char* const* argv) {
+  std::vector<Option> options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.size() >= 2 && arg[0] == '-') options.push_back({arg[1], std::string(arg.substr(2))});
+  }
+  return options;
+}
+
+bool applySettingOption(const Option& option, EngineConfig& config) {
+  switch (option.letter) {
+    case 'h': config.hashBits = readInt(option.value); return true;
+    case 'd': config.tablebasePath = option.value; return true;
+    case 'x':
+      config.bookBuild = true;
+      config.bookInput = option.value;
+      return true;
+    case 'g': config.bookFromPgn = true; return true;
+    case '0': config.bookCreate = true; return true;
+    case 'l': config.bookPlyLimit = readInt(option.value); return true;
+    case 'v': config.badMoveThreshold = scaleToInt(-readDouble(option.value), 400); return true;
+    default: return false;
+  }
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,241 @@
+#include "driver/engine.h"
+
+#include <fstream>
+
+#include "board/notation.h"
+#include "board/setup.h"
+#include "driver/output.h"
+#include "search/search_control.h"
+
+namespace tarvelo {
+
+namespace {
+
+bool startsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
+
+// Lines are upper-cased before matching, except the position text after "SETBOARD".
+std::string normalise(const std::string& raw) {
+  std::string line = raw;
+  std::string head = line.substr(0, 8);
+  toUpperAscii(head);
+  if (head == "SETBOARD") {
+    line.replace(0, 8, head);
+    return line;
+  }
+  toUpperAscii(line);
+  return line;
+}
+
+// File names keep the case they were typed in; the upper-cased name is tried when that one
+// cannot be opened.
+std::string fileNameFrom(const std::string& raw, size_t prefix) {
+  const std::string name = raw.substr(prefix);
+  if (std::ifstream(name).is_open()) return name;
+  std::string upper = name;
+  toUpperAscii(upper);
+  return upper;
+}
+
+}  // namespace
+
+std::string gameEndText(int code, std::string_view moveText, Color sideToMove) {
+  const std::string move(moveText);
+  switch (code) {
+    case PLAY_REJECTED: return "Illegal move (error): " + move;
+    case PLAY_NOT_FOUND: return "Illegal move: " + move;
+    case PLAY_NEEDS_PROMOTION: return "Illegal move (promote?): " + move;
+    case PLAY_MATE: return sideToMove == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}";
+    case PLAY_STALEMATE: return "1/2-1/2 {Stalemate}";
+    case PLAY_REPETITION: return "1/2-1/2 {Triple repetition}";
+    case PLAY_FIFTY_MOVES: return "1/2-1/2 {50 moves rule}";
+    case PLAY_DEAD_DRAW: return "1/2-1/2 {Insufficient material}";
+    case RESIGNS: return "resign";
+    default: return {};
+  }
+}
+
+int resultOutcome(std::string_view result, Color engineSide) {
+  if (startsWith(result, "1/2-1/2")) return 1;
+  if (startsWith(result, "1-0")) return engineSide == WHITE ? 2 : 0;
+  if (startsWith(result, "0-1")) return engineSide == BLACK ? 2 : 0;
+  return -1;
+}
+
+Engine::Engine(Game& game, GameLog& log, SearchBackend backend) : game(game), log(log), backend(std::move(backend)) {}
+
+Engine::~Engine() { stopThinking(); }
+
+void Engine::run(std::istream& in) {
+  std::string raw;
+  for (;;) {
+    if (!std::getline(in, raw)) {
+      if (in.eof() || in.bad()) break;
+      in.clear();
+      continue;
+    }
+    if (!handleLine(raw, in)) return;
+  }
+  // The end of the input ends the engine as "QUIT" does, so that no search outlives the game.
+  stopThinking();
+  log.close();
+}
+
+bool Engine::handleLine(const std::string& raw, std::istream& in) {
+  const std::string line = normalise(raw);
+  Next next = dispatch(line, raw, in);
+  if (next == Next::GO) next = dispatch("GO", "GO", in);
+  return next != Next::QUIT;
+}
+
+void Engine::flushPendingPong() {
+  if (pendingPong.empty()) return;
+  writeLine(pendingPong);
+  pendingPong.clear();
+}
+
+Engine::Next Engine::dispatch(const std::string& line, const std::string& raw, std::istream& in) {
+  if (startsWith(line, "GO")) {
+    startThinking();
+  } else if (line == "FORCE") {
+    stopThinking();
+    forceMode = true;
+  } else if (line == "?") {
+    stopThinking();
+  } else if (line == "UNDO") {
+    stopThinking();
+    if (game.takeBack() != 0) {
+      writeLine("Error (command not legal now): undo");
+    } else if (analyzeMode.load()) {
+      return Next::GO;
+    }
+  } else if (line == "REMOVE") {
+    stopThinking();
+    game.takeBack();
+    if (game.takeBack() != 0) writeLine("Error (command not legal now): remove");
+  } else if (startsWith(line, "LEVEL")) {
+    if (!parseLevel(std::string_view(line).substr(5), timeControl)) writeLine("Error (command not legal)");
+  } else if (startsWith(line, "TIME")) {
+    setClock(std::string_view(line).substr(4), timeControl.ownClock);
+  } else if (startsWith(line, "OTIM")) {
+    setClock(std::string_view(line).substr(4), timeControl.opponentClock);
+  } else if (line == "EXIT") {
+    stopThinking();
+    analyzeMode = 0;
+  } else if (line == "WHITE") {
+    engineSide = BLACK;
+  } else if (line == "BLACK") {
+    engineSide = WHITE;
+  } else if (line == ".") {
+    backend.status();
+  } else if (line == "POST") {
+    postEnabled = 1;
+  } else if (line == "NOPOST") {
+    postEnabled = 0;
+  } else if (line == "HARD") {
+    ponderEnabled = 1;
+  } else if (line == "EASY") {
+    ponderEnabled = 0;
+  } else if (line == "QUIT") {
+    stopThinking();
+    log.close();
+    return Next::QUIT;
+  } else if (line == "NEW") {
+    newGame();
+    if (analyzeMode.load()) return Next::GO;
+  } else if (line == "ANALYZE") {
+    stopThinking();
+    analyzeMode = 1;
+    return Next::GO;
+  } else if (line == "EDIT") {
+    stopThinking();
+    editMode(game, game.sideToMove, in);
+  } else if (startsWith(line, "SETBOARD")) {
+    setBoard(std::string_view(line).substr(8));
+  } else if (startsWith(line, "POSITION ")) {
+    loadPosition(raw, 9);
+  } else if (line == "PRINT") {
+    stopThinking();
+    std::string diagram = boardDiagram(game);
+    if (!diagram.empty() && diagram.back() == '\n') diagram.pop_back();
+    writeLine(diagram);
+  } else if (startsWith(line, "PARTIE ")) {
+    loadGame(raw, 7);
+  } else if (startsWith(line, "XBOARD") || startsWith(line, "RESET") || startsWith(line, "ACCEPTED")) {
+    // Nothing to do.
+  } else if (startsWith(line, "PROTOVER 2")) {
+    writeLine("feature myname=\"" + engineName + "\" name=1 ping=1 analyze=1 setboard=1 done=1");
+  } else if (startsWith(line, "NAME")) {
+    const std::string name = line.substr(4);
+    for (const char* strong : {"CRAFTY", "ANMON", "YACE", "RUFFIAN"})
+      if (name.find(strong) != std::string::npos) {
+        setDrawScore(100);
+        break;
+      }
+  } else if (startsWith(line, "RESULT")) {
+    takeResult(line);
+  } else if (startsWith(line, "PING")) {
+    pendingPong = "pong" + line.substr(4);
+    flushPendingPong();
+  } else {
+    return playOpponentMove(line);
+  }
+  return Next::DONE;
+}
+
+Engine::Next Engine::playOpponentMove(const std::string& line) {
+  // Whether the text is a move does not depend on the side; the side (for castling) is read
+  // only once the thread, which changes it, has stopped.
+  if (parseCoordinateMove(line, WHITE) == NO_MOVE) {
+    writeLine("Error (unknown command): " + line);
+    return Next::DONE;
+  }
+  stopThinking();
+  const Move move = parseCoordinateMove(line, game.sideToMove);
+  const std::string logLine = formatMoveLine(game, move, "");
+  const int code = game.playMove(move);
+  if (code == PLAY_OK || code >= PLAY_MATE) {
+    log.write(logLine);
+    log.flush();
+  }
+  if (code != PLAY_OK) writeLine(gameEndText(code, line, game.sideToMove));
+  return (code == PLAY_OK || code > PLAY_STALEMATE) && !forceMode ? Next::GO : Next::DONE;
+}
+
+void Engine::setBoard(std::string_view text) {
+  stopThinking();
+  const int result = setPositionFromText(game, text);
+  if (result < 0 || int16_t(uint16_t(result)) < 0) writeLine("tellusererror Illegal position");
+}
+
+void Engine::loadPosition(const std::string& raw, size_t prefix) {
+  stopThinking();
+  const int result = loadPositionFile(game, fileNameFrom(raw, prefix));
+  if (result == -1) writeLine("Quel Fichier?!");
+  if (result == -2) writeLine("Erreur");
+}
+
+void Engine::loadGame(const std::string& raw, size_t prefix) {
+  stopThinking();
+  loadGameFile(game, fileNameFrom(raw, prefix));
+}
+
+void Engine::takeResult(const std::string& line) {
+  stopThinking();
+  const size_t blank = line.find(' ');
+  if (blank == std::string::npos) return;
+  const std::string result = line.substr(blank + 1);
+  const int outcome = resultOutcome(result, engineSide);
+  if (outcome >= 0 && backend.learn) backend.learn(game, outcome, engineSide);
+  log.writeResult(result);
+}
+
+void Engine::newGame() {
+  stopThinking();
+  engineSide = WHITE;
+  forceMode = false;
+  game.newGame();
+  game.buildStartMoves();
+  log.writeHeader();
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,93 @@
+// The engine driver: the command loop that reads the interface's lines, and the thinking thread
+// that searches, plays and announces the engine's moves.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "board/game.h"
+#include "driver/game_log.h"
+#include "driver/time_budget.h"
+
+namespace tarvelo {
+
+// What the driver asks of the search and the book. The engine uses the real ones; tests may put
+// scripted searches in their place.
+struct SearchBackend {
+  std::function<ScoredMove(Game&)> think;
+  std::function<Move(Game&)> ponder;
+  std::function<std::string()> summary;  // the log comment of the engine's move
+  std::function<void()> status;          // the "." status line
+  // Learning from a finished game: outcome 2 won, 1 drawn, 0 lost. May be empty.
+  std::function<void(Game&, int outcome, Color engineSide)> learn;
+};
+SearchBackend defaultSearchBackend();
+
+// Result code of a resignation, beside the codes of Game::playMove.
+constexpr int RESIGNS = 10;
+
+// The announcement of a play result: illegal-move texts, game ends, "resign"; empty for the rest.
+// `sideToMove` is the side to move after the move.
+std::string gameEndText(int code, std::string_view moveText, Color sideToMove);
+
+// Outcome of a "RESULT" text for learning: 2 the engine won, 1 draw, 0 lost, -1 not a finished
+// game (such as "*"), which teaches nothing.
+int resultOutcome(std::string_view result, Color engineSide);
+
+void sleepMs(int milliseconds);
+
+class Engine {
+ public:
+  Engine(Game& game, GameLog& log, SearchBackend backend);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Reads and handles lines until "QUIT" or the end of the input.
+  void run(std::istream& in);
+  // Handles one line as read from the input; false after "QUIT". `in` serves the edit mode.
+  bool handleLine(const std::string& raw, std::istream& in);
+  // Stops a running search or ponder search and waits for the thread to end.
+  void stopThinking();
+  bool isThinking() const { return thinking.load(std::memory_order_acquire) != 0; }
+
+  std::string engineName;
+  TimeControl timeControl;
+  bool forceMode = false;
+  Color engineSide = BLACK;
+
+  std::atomic<int> analyzeMode{0};
+  std::atomic<int> ponderEnabled{0};
+
+ private:
+  enum class Next { DONE, GO, QUIT };
+  Next dispatch(const std::string& line, const std::string& raw, std::istream& in);
+  Next playOpponentMove(const std::string& line);
+  void setLevel(std::string_view text);
+  void setBoard(std::string_view text);
+  void loadPosition(const std::string& raw, size_t prefix);
+  void loadGame(const std::string& raw, size_t prefix);
+  void takeResult(const std::string& line);
+  void newGame();
+  void startThinking();
+  void flushPendingPong();
+
+  // The thinking thread.
+  void thinkMain(bool mayPonder);
+  void playEngineMove(ScoredMove result);
+  int resignationCheck(int score);
+
+  Game& game;
+  GameLog& log;
+  SearchBackend backend;
+  std::thread thread;
+  std::atomic<int> thinking{0};
+  std::atomic<int> stopRequested{0};
+  std::string pendingPong;
+};
+
+}  // namespace tarvelo

@@ -1,0 +1,16 @@
+#include "driver/engine.h"
+#include "search/pv.h"
+#include "search/root.h"
+
+namespace tarvelo {
+
+SearchBackend defaultSearchBackend() {
+  SearchBackend backend;
+  backend.think = think;
+  backend.ponder = ponder;
+  backend.summary = searchSummary;
+  backend.status = analysisStatus;
+  return backend;
+}
+
+}  // namespace tarvelo

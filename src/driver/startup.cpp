@@ -1,0 +1,45 @@
+#include "driver/startup.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include "board/notation.h"
+#include "driver/banner.h"
+#include "driver/engine.h"
+#include "driver/game_log.h"
+#include "driver/output.h"
+#include "search/root.h"
+#include "search/search_control.h"
+
+namespace tarvelo {
+
+int runEngine(int argc, const char* const* argv, std::istream& in) {
+  Game game;
+  GameLog log;
+  log.open(argc > 0 && argv[0] ? argv[0] : "");
+  // An interface's interrupt must not end the engine.
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGTERM, SIG_IGN);
+  game.buildStartMoves();
+  selectEnglishLetters();
+
+  EngineConfig config;
+  switch (parseCommandLine(game, collectOptions(argc, argv), CONFIG_FILE_NAME, config)) {
+    case StartMode::FAIL: return 1;
+    case StartMode::ANALYSE:
+      postEnabled = 1;
+      think(game);
+      return 0;
+    case StartMode::BUILD_BOOK: std::fprintf(stderr, "Book building is not available in this version\n"); return 1;
+    case StartMode::PLAY: break;
+  }
+
+  const std::string banner = unscrambleBanner(ScrambledBanner);
+  writeLine(banner);
+  Engine engine(game, log, defaultSearchBackend());
+  engine.engineName = banner.substr(0, ENGINE_NAME_LENGTH);
+  engine.run(in);
+  return 0;
+}
+
+}  // namespace tarvelo

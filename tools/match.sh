@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Plays Tarvelo against another engine under xboard (headless, in a virtual X display) and
+# reports wins, draws, losses, illegal moves, time forfeits, crashes and hangs.
+# Exit status 1 when any game had an illegal move, a time forfeit, a crash or a hang.
+#
+# Usage: tools/match.sh [options]
+#   -e ENGINE    the engine program (default: build/tarvelo)
+#   -o COMMAND   the opponent, an xboard engine command (default: /usr/games/fairymax)
+#   -n GAMES     number of games, colours alternating (default: 4)
+#   -t TIME      time per control, as xboard's -tc: minutes or minutes:seconds (default: 1)
+#   -m MOVES     moves per control, 0 for the whole game with increments (default: 40)
+#   -i SECONDS   increment per move, with -m 0 (default: 0)
+#   -p MODE      pondering: on, off or alternate (on in every second game; default: alternate)
+#   -d DIR       where games, debug logs and engine logs are kept (default: a new temporary directory)
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+engine="$here/../build/tarvelo"
+opponent=/usr/games/fairymax
+games=4
+minutes=1
+moves=40
+increment=0
+ponder=alternate
+dir=""
+while getopts "e:o:n:t:m:i:p:d:h" opt; do
+  case $opt in
+    e) engine=$OPTARG ;;
+    o) opponent=$OPTARG ;;
+    n) games=$OPTARG ;;
+    t) minutes=$OPTARG ;;
+    m) moves=$OPTARG ;;
+    i) increment=$OPTARG ;;
+    p) ponder=$OPTARG ;;
+    d) dir=$OPTARG ;;
+    *) sed -n '5,15s/^# \{0,1\}//p' "$0"; exit 2 ;;
+  esac
+done
+
+xboard=$(command -v xboard || echo /usr/games/xboard)
+for tool in "$xboard" xvfb-run; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "match: $tool is missing (apt-get install xboard xvfb xauth)" >&2
+    exit 2
+  fi
+done
+if [ ! -x "$engine" ]; then
+  echo "match: no engine at $engine (build it first)" >&2
+  exit 2
+fi
+engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
+[ -n "$dir" ] || dir=$(mktemp -d /tmp/tarvelo-match.XXXXXX)
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+
+if [[ ! "$minutes" =~ ^([0-9]+)(:([0-5][0-9]))?$ ]]; then
+  echo "match: -t takes minutes or minutes:seconds, not '$minutes'" >&2
+  exit 2
+fi
+control_seconds=$((10#${BASH_REMATCH[1]} * 60 + 10#${BASH_REMATCH[3]:-0}))
+# Longest a game may last: both clocks used up (with the increments of a long game), plus slack.
+if [ "$moves" -gt 0 ]; then
+  game_limit=$((2 * control_seconds * 3 + 120))
+else
+  game_limit=$((2 * (control_seconds + 150 * increment) + 120))
+fi
+
+wins=0 draws=0 losses=0 illegal=0 forfeits=0 crashes=0 hangs=0
+for ((game = 1; game <= games; game++)); do
+  gdir="$dir/game$game"
+  mkdir -p "$gdir"
+  # The engine runs under a wrapper that records its process id and how it ended: xboard does
+  # not notice an engine that dies, and would report a time forfeit instead.
+  cat > "$gdir/engine.sh" << EOF
+#!/bin/sh
+cd "$gdir"
+# xboard signals the engine's process on "quit"; the wrapper must outlive the engine to see it end.
+trap '' TERM INT
+# A background job would read /dev/null: hand it the real input through another descriptor.
+exec 3<&0
+"$engine" <&3 3<&- &
+echo \$! > "$gdir/engine.pid"
+wait \$!
+echo \$? > "$gdir/engine.status"
+EOF
+  chmod +x "$gdir/engine.sh"
+  colour_option=-xfb
+  tarvelo_colour=White
+  if [ $((game % 2)) -eq 0 ]; then
+    colour_option=-fb
+    tarvelo_colour=Black
+  fi
+  ponder_option=-xponder
+  if [ "$ponder" = on ] || { [ "$ponder" = alternate ] && [ $((game % 2)) -eq 0 ]; }; then
+    ponder_option=-ponder
+  fi
+  # xboard reads any -inc as an incremental control, so the classical one goes without it.
+  increment_option=()
+  [ "$moves" -gt 0 ] || increment_option=(-inc "$increment")
+  (cd "$gdir" && timeout -k 10 "$game_limit" xvfb-run -a "$xboard" -noGUI -mg 1 $colour_option $ponder_option \
+    -fcp "$gdir/engine.sh" -fd "$gdir" -scp "$opponent" -sd "$gdir" \
+    -tc "$minutes" -mps "$moves" "${increment_option[@]}" -autoCallFlag true \
+    -sgf "$gdir/game.pgn" -debug -nameOfDebugFile "$gdir/debug.txt" -engineDebugOutput 1 \
+    -delayAfterQuit -1 -saveSettingsOnExit false -settingsFile "$gdir/xboard.settings" \
+    -popupExitMessage false -popupMoveErrors false > "$gdir/xboard.out" 2>&1)
+  xboard_status=$?
+
+  notes=""
+  crashed=0
+  # Give the engine a moment to act on "quit"; one that does not end has hung.
+  for _ in $(seq 1 50); do
+    [ -f "$gdir/engine.status" ] && break
+    sleep 0.1
+  done
+  if [ "$xboard_status" -eq 124 ] || [ "$xboard_status" -eq 137 ]; then
+    notes="$notes hang(xboard)"
+    hangs=$((hangs + 1))
+  fi
+  if [ ! -f "$gdir/engine.status" ]; then
+    if [ -f "$gdir/engine.pid" ]; then kill -9 "$(cat "$gdir/engine.pid")" 2> /dev/null; fi
+    notes="$notes hang(engine)"
+    hangs=$((hangs + 1))
+  elif [ "$(cat "$gdir/engine.status")" -ne 0 ]; then
+    notes="$notes crash(status $(cat "$gdir/engine.status"))"
+    crashes=$((crashes + 1))
+    crashed=1
+  fi
+
+  result=$(sed -n 's/^\[Result "\(.*\)"\]/\1/p' "$gdir/game.pgn" 2> /dev/null | tail -1)
+  ending=$(grep -o '{[^}]*} *\(1-0\|0-1\|1/2-1/2\|\*\) *$' "$gdir/game.pgn" 2> /dev/null | tail -1)
+  case "$result" in
+    "1-0") if [ "$tarvelo_colour" = White ]; then wins=$((wins + 1)); else losses=$((losses + 1)); fi ;;
+    "0-1") if [ "$tarvelo_colour" = Black ]; then wins=$((wins + 1)); else losses=$((losses + 1)); fi ;;
+    "1/2-1/2") draws=$((draws + 1)) ;;
+    *) notes="$notes no-result" ;;
+  esac
+  loser=""
+  [ "$result" = "1-0" ] && loser=Black
+  [ "$result" = "0-1" ] && loser=White
+  if [ "$loser" = "$tarvelo_colour" ]; then
+    case "$ending" in
+      *"on time"* | *"flag fell"*)
+        # A dead engine loses on time under xboard; that loss is the crash, already counted.
+        if [ "$crashed" -eq 0 ]; then
+          notes="$notes time-forfeit"
+          forfeits=$((forfeits + 1))
+        fi
+        ;;
+      *"Forfeit due to"* | *"llegal move"*)
+        notes="$notes illegal-move"
+        illegal=$((illegal + 1))
+        ;;
+    esac
+  fi
+  # Legal moves of the opponent that the engine rejected are illegal-move disagreements too.
+  rejected=$(grep -c '^[0-9]* <first *: Illegal move' "$gdir/debug.txt" 2> /dev/null)
+  if [ "${rejected:-0}" -gt 0 ]; then
+    notes="$notes rejected-$rejected-moves"
+    illegal=$((illegal + rejected))
+  fi
+  printf 'game %d: Tarvelo %s, %s %s, %s%s\n' "$game" "$tarvelo_colour" "${result:-?}" "$ending" \
+    "$([ "$ponder_option" = -ponder ] && echo pondering || echo 'no pondering')" "${notes:+ -$notes}"
+done
+
+printf 'Tarvelo: %d wins, %d draws, %d losses; %d illegal moves, %d time forfeits, %d crashes, %d hangs\n' \
+  "$wins" "$draws" "$losses" "$illegal" "$forfeits" "$crashes" "$hangs"
+echo "games and logs: $dir"
+[ $((illegal + forfeits + crashes + hangs)) -eq 0 ]
