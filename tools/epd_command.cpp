@@ -17,6 +17,7 @@
 #include "hash/transposition.h"
 #include "search/root.h"
 #include "search/search_control.h"
+#include "search_options.h"
 #include "tool_registry.h"
 
 namespace tarvelo::tools {
@@ -85,16 +86,10 @@ int runEpd(int argc, char** argv) {
     std::fprintf(stderr, "usage: epd <file> (--depth N | --time <seconds>) [--hash <bits>]\n");
     return 2;
   }
-  int depth = 0, hashBits = DEFAULT_HASH_BITS;
-  double seconds = 0;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--depth"))
-      depth = std::atoi(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--time"))
-      seconds = std::atof(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--hash"))
-      hashBits = std::atoi(argv[i + 1]);
-  }
+  SearchOptions options;
+  if (!parseSearchOptions("epd", argc, argv, 2, options)) return 2;
+  const int depth = options.depth, hashBits = options.hashBits;
+  const double seconds = options.seconds;
   if (depth <= 0 && seconds <= 0) {
     std::fprintf(stderr, "epd: give --depth or --time\n");
     return 2;

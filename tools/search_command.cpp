@@ -14,6 +14,7 @@
 #include "hash/transposition.h"
 #include "search/root.h"
 #include "search/search_control.h"
+#include "search_options.h"
 #include "tool_registry.h"
 
 namespace tarvelo::tools {
@@ -25,20 +26,10 @@ int runSearch(int argc, char** argv) {
     std::fprintf(stderr, "usage: search \"<FEN>\" [--depth N] [--time <seconds>] [--hash <bits>]\n");
     return 2;
   }
-  int depth = 0, hashBits = DEFAULT_HASH_BITS;
-  double seconds = 0;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--depth"))
-      depth = std::atoi(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--time"))
-      seconds = std::atof(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--hash"))
-      hashBits = std::atoi(argv[i + 1]);
-    else {
-      std::fprintf(stderr, "search: unknown option %s\n", argv[i]);
-      return 2;
-    }
-  }
+  SearchOptions options;
+  if (!parseSearchOptions("search", argc, argv, 2, options)) return 2;
+  const int depth = options.depth, hashBits = options.hashBits;
+  double seconds = options.seconds;
   if (depth <= 0 && seconds <= 0) seconds = 5;
 
   Game game;

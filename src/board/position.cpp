@@ -64,6 +64,26 @@ void computeKeys(Position& pos) {
   toggle(pos.hashKey, pos.checkKey, keyIndex(16, CASTLE_KEY_KIND, castleKeyRights(pos.castleRights, BLACK)));
 }
 
+int gamePhase(int storedPhase, const int32_t* pieceSquare, const int32_t* castleRights, const int32_t* pieceCount,
+              const int32_t* pawnCount) {
+  if (storedPhase == 0) {
+    static constexpr int HomeMinors[8][2] = {{4, 2}, {5, 5}, {6, 1}, {7, 6}, {20, 58}, {21, 61}, {22, 57}, {23, 62}};
+    int undeveloped = 0;
+    for (const auto& [index, square] : HomeMinors) undeveloped += pieceSquare[index] == square;
+    for (int i = 0; i < 4; ++i) undeveloped += castleRights[i] == RIGHT_HELD ? 2 : 0;
+    if (undeveloped > 4) return 0;
+  }
+  const int pieces = pieceCount[WHITE] + pieceCount[BLACK], pawns = pawnCount[WHITE] + pawnCount[BLACK];
+  int phase = 1;
+  if (pawns < 12 || pieces < 10) phase = 2;
+  if (pieces == 0)
+    phase = 4;
+  else if (pieces < 7)
+    phase = 3;
+  if (pawns == 0 && pieces < 5) phase = 5;
+  return phase;
+}
+
 int recomputeDerived(Position& pos) {
   pos.pieceCount[0] = pos.pieceCount[1] = pos.pawnCount[0] = pos.pawnCount[1] = 0;
   pos.material = 0;
@@ -87,27 +107,7 @@ int recomputeDerived(Position& pos) {
   }
   pos.pieceValue[EMPTY] = 0;
 
-  // The opening lasts while enough minor pieces stand at home and castling rights are held;
-  // once left it is never re-entered here.
-  bool stillOpening = false;
-  if (pos.phase == 0) {
-    static constexpr int homeMinors[8][2] = {{4, 2}, {5, 5}, {6, 1}, {7, 6}, {20, 58}, {21, 61}, {22, 57}, {23, 62}};
-    int undeveloped = 0;
-    for (const auto& [index, square] : homeMinors) undeveloped += pos.pieceSquare[index] == square;
-    for (int right : pos.castleRights) undeveloped += right == RIGHT_HELD ? 2 : 0;
-    stillOpening = undeveloped > 4;
-  }
-  if (!stillOpening) {
-    int pieces = pos.pieceCount[0] + pos.pieceCount[1], pawns = pos.pawnCount[0] + pos.pawnCount[1];
-    int phase = 1;
-    if (pawns < 12 || pieces < 10) phase = 2;
-    if (pieces == 0)
-      phase = 4;
-    else if (pieces < 7)
-      phase = 3;
-    if (pawns == 0 && pieces < 5) phase = 5;
-    pos.phase = phase;
-  }
+  pos.phase = gamePhase(pos.phase, pos.pieceSquare, pos.castleRights, pos.pieceCount, pos.pawnCount);
   pos.searchMarks[0] = pos.searchMarks[1] = pos.searchMarks[2] = 0;
   pos.lastMove = 0;
 

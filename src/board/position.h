@@ -51,6 +51,11 @@ void computeKeys(Position& pos);
 // and stores the root reference values. Returns the phase.
 int recomputeDerived(Position& pos);
 
+// The game phase 0-5. The opening (0) lasts while enough minor pieces stand at home and castling
+// rights are held, and is never re-entered once left; after it the men on the board decide.
+int gamePhase(int storedPhase, const int32_t* pieceSquare, const int32_t* castleRights, const int32_t* pieceCount,
+              const int32_t* pawnCount);
+
 // The castling key pseudo-word index of one side: 1 when O-O-O is held plus 2 when O-O is held.
 int castleKeyRights(const int32_t* castleRights, Color c);
 

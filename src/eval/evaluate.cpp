@@ -10,25 +10,9 @@ namespace tarvelo {
 
 namespace {
 
-// The phase as recomputeDerived finds it: the opening lasts while enough minor pieces stand at
-// home and castling rights are held; after it, by the men left on the board.
+// The phase as recomputeDerived finds it, from the node's counts and the search board.
 int currentPhase(const SearchState& s) {
-  if (s.phase == 0) {
-    static constexpr int HomeMinors[8][2] = {{4, 2}, {5, 5}, {6, 1}, {7, 6}, {20, 58}, {21, 61}, {22, 57}, {23, 62}};
-    int undeveloped = 0;
-    for (const auto& [index, square] : HomeMinors) undeveloped += searchBoard.pieceSquare[index] == square;
-    for (int right : s.castleRights) undeveloped += right == RIGHT_HELD ? 2 : 0;
-    if (undeveloped > 4) return 0;
-  }
-  const int pieces = s.pieceCount[WHITE] + s.pieceCount[BLACK], pawns = s.pawnCount[WHITE] + s.pawnCount[BLACK];
-  int phase = 1;
-  if (pawns < 12 || pieces < 10) phase = 2;
-  if (pieces == 0)
-    phase = 4;
-  else if (pieces < 7)
-    phase = 3;
-  if (pawns == 0 && pieces < 5) phase = 5;
-  return phase;
+  return gamePhase(s.phase, searchBoard.pieceSquare, s.castleRights, s.pieceCount, s.pawnCount);
 }
 
 // The side ahead in material exchanges pieces rather than pawns; and each side is charged for
