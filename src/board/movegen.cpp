@@ -78,6 +78,13 @@ inline void removeCaptured(Position& p, int captured) {
     p.castleRights[queenSideSlot(Victim)] = RIGHT_LOST;
 }
 
+// The rook's half of castling.
+inline void moveRook(Position& p, int rook, int from, int to) {
+  p.squarePiece[from] = EMPTY;
+  p.squarePiece[to] = rook;
+  p.pieceSquare[rook] = to;
+}
+
 // Plays a move of `Us` on `p` (board, counts, material, castling rights). Returns the captured man.
 template <Color Us>
 inline int playOnBoard(Position& p, Move move) {
@@ -109,16 +116,12 @@ inline int playOnBoard(Position& p, Move move) {
       }
       break;
     case CASTLE_KING_SIDE:
-      p.squarePiece[back + 7] = EMPTY;
-      p.squarePiece[back + 5] = base + KING_ROOK;
-      p.pieceSquare[base + KING_ROOK] = back + 5;
+      moveRook(p, base + KING_ROOK, back + 7, back + 5);
       kingSide = CASTLED;
       queenSide = RIGHT_LOST;
       break;
     case CASTLE_QUEEN_SIDE:
-      p.squarePiece[back] = EMPTY;
-      p.squarePiece[back + 3] = base + QUEEN_ROOK;
-      p.pieceSquare[base + QUEEN_ROOK] = back + 3;
+      moveRook(p, base + QUEEN_ROOK, back, back + 3);
       queenSide = CASTLED;
       kingSide = RIGHT_LOST;
       break;
