@@ -176,7 +176,9 @@ struct ListWriter {
     assert(out - start < MOVE_LIST_CAPACITY - 1);
     *out++ = m;
   }
-  void addPromotions(int from, int to) {
+  // A pawn move, as its four promotions when it reaches the last rank.
+  void addPawnMove(int from, int to, bool promotes) {
+    if (!promotes) return add(encodeMove(from, to));
     for (Move flag : {PROMOTE_QUEEN, PROMOTE_ROOK, PROMOTE_BISHOP, PROMOTE_KNIGHT}) add(encodeMove(from, to, flag));
   }
 };
@@ -202,24 +204,16 @@ void generate(const Position& p, ListWriter& w, bool capturesOnly, Move justPlay
         if (step->flags & PAWN_PUSH) {
           if (capturesOnly) {
             // Only a promoting push counts here; the push entries are always left by their skip.
-            if (content == EMPTY && (step->flags & PAWN_PROMOTES)) w.addPromotions(from, to);
+            if (content == EMPTY && (step->flags & PAWN_PROMOTES)) w.addPawnMove(from, to, true);
             step += step->skip;
           } else if (content == EMPTY) {
-            if (step->flags & PAWN_PROMOTES)
-              w.addPromotions(from, to);
-            else
-              w.add(encodeMove(from, to));
+            w.addPawnMove(from, to, step->flags & PAWN_PROMOTES);
             ++step;
           } else {
             step += step->skip;
           }
         } else {
-          if (isEnemy(content)) {
-            if (step->flags & PAWN_PROMOTES)
-              w.addPromotions(from, to);
-            else
-              w.add(encodeMove(from, to));
-          }
+          if (isEnemy(content)) w.addPawnMove(from, to, step->flags & PAWN_PROMOTES);
           ++step;
         }
       }

@@ -46,7 +46,9 @@ inline void addEnPassant(ScoredMove*& out, const ScoredMove* list, uint32_t entr
     append(out, list, encodeMove(to + 1, to + forward, EN_PASSANT) | order << 16);
 }
 
-inline void addPromotions(ScoredMove*& out, const ScoredMove* list, int from, int to) {
+// A pawn move, as its four promotions when it reaches the last rank.
+inline void addPawnMove(ScoredMove*& out, const ScoredMove* list, int from, int to, bool promotes) {
+  if (!promotes) return append(out, list, encodeMove(from, to));
   for (Move flag : {PROMOTE_QUEEN, PROMOTE_ROOK, PROMOTE_BISHOP, PROMOTE_KNIGHT})
     append(out, list, encodeMove(from, to, flag));
 }
@@ -70,15 +72,9 @@ int generateMoves(ScoredMove* list, const SearchState& state, uint32_t entryMove
             step += step->skip;  // a blocked push also blocks the double step
             continue;
           }
-          if (step->flags & PAWN_PROMOTES)
-            addPromotions(out, list, from, to);
-          else
-            append(out, list, encodeMove(from, to));
+          addPawnMove(out, list, from, to, step->flags & PAWN_PROMOTES);
         } else if (isEnemy<Us>(content)) {
-          if (step->flags & PAWN_PROMOTES)
-            addPromotions(out, list, from, to);
-          else
-            append(out, list, encodeMove(from, to));
+          addPawnMove(out, list, from, to, step->flags & PAWN_PROMOTES);
         }
         ++step;
       }
