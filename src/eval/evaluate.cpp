@@ -165,8 +165,8 @@ int evaluate(Color side, SearchState& s, EvalTerms& t) {
       break;
     default: sum = fiveQuarters(t.pawns) + t.positional + fiveQuarters(t.pieceSquare) + t.mobility; break;
   }
-  int score = t.material + (5 * sum) / 4;
-  t.combined = score;
+  t.combined = t.material + (5 * sum) / 4;
+  int score = clampEval(t.combined);
 
   const int draw = drawScoreForWhite();
   if (cannotWin<WHITE>(s)) score = std::min(score, draw);

@@ -2,9 +2,17 @@
 // king safety, pawn structure, mobility and endgame rules, in engine units (pawn = 400).
 #pragma once
 
+#include <algorithm>
+
 #include "search/search_board.h"
 
 namespace tarvelo {
+
+// Static scores stay within this bound, below every mate score (beyond 32000) and inside the
+// 16-bit score fields, however much material promotions pile up: nine queens a side would
+// otherwise pass both.
+constexpr int EVAL_LIMIT = 31996;
+constexpr int clampEval(int score) { return std::clamp(score, -EVAL_LIMIT, EVAL_LIMIT); }
 
 // The main terms of one evaluation, from White's point of view, for explaining a score.
 // positional is the sum of the pattern terms listed after it.
@@ -21,8 +29,8 @@ struct EvalTerms {
   int whiteScore = 0;  // after the clamps and rounding
 };
 
-// The value of the position on the search board for `side` to move: a multiple of 4, positive
-// when the side to move stands better. Writes the recomputed phase into `state`.
+// The value of the position on the search board for `side` to move: a multiple of 4 within
+// +-EVAL_LIMIT, positive when the side to move stands better. Writes the recomputed phase into `state`.
 int evaluate(Color side, SearchState& state);
 // The same, filling `terms` as well.
 int evaluate(Color side, SearchState& state, EvalTerms& terms);

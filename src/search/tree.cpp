@@ -124,7 +124,8 @@ int quiescence(uint32_t move, int depth, int alpha, int beta, SearchState& state
   constexpr Color Them = ~Us;
   const int margin =
       state.pieceCount[WHITE] == 0 && state.pieceCount[BLACK] == 0 ? LAZY_MARGIN_PAWNS_ONLY : LAZY_MARGIN;
-  const int material = Us == WHITE ? state.material : -state.material;
+  // Clamped like the evaluation, so that piled-up material never returns an open bound as a score.
+  const int material = clampEval(Us == WHITE ? state.material : -state.material);
   if (beta <= material - margin) return beta;
 
   const int standPat = evaluate(Us, state);
