@@ -94,7 +94,7 @@ bool readPlacement(Board& board, std::string_view text, size_t& i) {
         if (file > 8) return false;
         continue;
       }
-      if (c == '/') return false;  // rank too short
+      if (c == '/' || isBlank(c)) return false;  // rank too short
       bool white = c >= 'A' && c <= 'Z';
       int kind = kindFromFenLetter(white ? c : char(c - 'a' + 'A'));
       if ((c >= 'a' && c <= 'z') || white) {
@@ -102,13 +102,12 @@ bool readPlacement(Board& board, std::string_view text, size_t& i) {
       }
       ++file;  // an unknown character counts as one square
     }
-    if (rank > 0) {
-      if (i >= text.size() || text[i] != '/') return false;
+    // The character after a rank is a separator, whatever it is: usually '/' between ranks and a
+    // blank after the last one, though book keys end that one with '/' too.
+    if (i < text.size())
       ++i;
-    } else if (i < text.size()) {
-      if (!isBlank(text[i])) return false;
-      ++i;
-    }
+    else if (rank > 0)
+      return false;
   }
   return true;
 }
@@ -135,6 +134,7 @@ void clearSquare(Board& board, int square) {
 
 int placePiece(Board& board, Color color, int kind, int square) {
   if (square < 0 || square > 63 || kind < KING || kind > KNIGHT) return -1;
+  clearSquare(board, square);  // the man already there leaves the board and frees its slot
   const int base = colorBase(color);
   int slot = -1;
   switch (kind) {
@@ -161,12 +161,12 @@ int placePiece(Board& board, Color color, int kind, int square) {
     }
   }
   if (slot < 0) return -1;
-  clearSquare(board, square);  // the man already there leaves the board
   return storeMan(board, slot, kind, square);
 }
 
 int placePawn(Board& board, Color color, int square) {
   if (square < 0 || square > 63 || rankOf(square) == 0 || rankOf(square) == 7) return -1;
+  clearSquare(board, square);
   const int base = colorBase(color) + FIRST_PAWN, file = fileOf(square);
   int slot = -1;
   for (int candidate : {file, file - 1, file + 1, file - 2, file + 2})
@@ -182,7 +182,6 @@ int placePawn(Board& board, Color color, int square) {
         break;
       }
   if (slot < 0) return -1;
-  clearSquare(board, square);
   return storeMan(board, slot, pawnKind(color), square);
 }
 
@@ -334,13 +333,13 @@ int loadPositionFile(Game& game, const std::string& fileName) {
     for (char& c : line)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     if (line.empty()) continue;
-    static constexpr char FrenchMen[] = "rdtfcp";  // roi, dame, tour, fou, cavalier, pion
-    const char* man = std::strchr(FrenchMen, line[0]);
+    static constexpr std::string_view FrenchMen = "rdtfcp";  // roi, dame, tour, fou, cavalier, pion
+    const size_t man = FrenchMen.find(line[0]);
     if (line[0] == 'b' || line[0] == 'n') {
       color = line[0] == 'b' ? WHITE : BLACK;
       sawBlack = line[0] == 'n';
-    } else if (man) {
-      int kind = man[0] == 'p' ? WHITE_PAWN : int(man - FrenchMen);
+    } else if (man != std::string_view::npos) {
+      int kind = int(man);  // the pawn's index is WHITE_PAWN, which placeMan reads as "a pawn"
       int square = line.size() >= 3 ? parseSquare(line[1], line[2]) : -1;
       if (square < 0 || placeMan(board, color, kind, square) < 0) return SETUP_REJECTED;
     }

@@ -17,6 +17,12 @@ namespace {
 
 constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+std::string boardDiagramOf(const char* fen) {
+  Game game;
+  EXPECT_EQ(setPositionFromText(game, fen), 0) << fen;
+  return boardDiagram(game);
+}
+
 // Index of the man on a square given as text, or EMPTY.
 int manOn(const Game& game, const char* square) {
   return game.board.squarePiece[makeSquare(square[0] - 'a', square[1] - '1')];
@@ -98,6 +104,34 @@ TEST(Setup, RejectedTextsLeaveTheGameUntouched) {
     EXPECT_EQ(std::vector<ScoredMove>(game.rootMoves, game.rootMoves + 21), moves) << text;
     EXPECT_EQ(game.halfMoveIndex, 0);
   }
+}
+
+TEST(Setup, AnyCharacterSeparatesTheRanks) {
+  const std::string standard = boardDiagramOf(START);
+  struct Case {
+    const char* text;
+    Color side;
+  };
+  const Case cases[] = {
+      // The book's keys end the last rank with '/' too.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq -", WHITE},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ b KQkq -", BLACK},
+      {"rnbqkbnr pppppppp 8 8 8 8 PPPPPPPP RNBQKBNR w KQkq -", WHITE},
+      {"rnbqkbnr|pppppppp|8|8|8|8|PPPPPPPP|RNBQKBNR w", WHITE},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", BLACK},  // no side field: Black
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/", BLACK},
+  };
+  for (const Case& c : cases) {
+    Game game;
+    ASSERT_EQ(setPositionFromText(game, c.text), 0) << c.text;
+    EXPECT_EQ(boardDiagram(game), standard) << c.text;
+    EXPECT_EQ(game.sideToMove, c.side) << c.text;
+    EXPECT_EQ(testing::boardFault(game), "") << c.text;
+  }
+  // An en-passant field after a book key's trailing '/' is still read.
+  Game game;
+  ASSERT_EQ(setPositionFromText(game, "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR/ w KQkq f6"), 0);
+  EXPECT_EQ(game.epSquare, makeSquare(5, 5));
 }
 
 TEST(Setup, CastlingRights) {
@@ -251,6 +285,10 @@ TEST_F(SetupFiles, PositionFiles) {
   }
   Game game;
   EXPECT_EQ(loadPositionFile(game, "/nonexistent/tarvelo-position"), -1);
+  // A line of unknown text is ignored, even one that starts with a NUL byte.
+  const std::string withNul = std::string("\0pe4\n", 5) + "re1\nn\nre8\n";
+  ASSERT_EQ(loadPositionFile(game, write("nul.txt", withNul)), 0);
+  EXPECT_EQ(boardDiagram(game), boardDiagramOf("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
 }
 
 TEST_F(SetupFiles, GameFiles) {
@@ -280,6 +318,34 @@ TEST_F(SetupFiles, GameFiles) {
   }
   Game game;
   EXPECT_EQ(loadGameFile(game, "/nonexistent/tarvelo-game"), -10);
+}
+
+TEST(Setup, PlacingOnAnOccupiedSquareFreesItsSlotFirst) {
+  struct Case {
+    const char* lines;  // edit lines from the initial position
+    const char* square;
+    int slot;
+    const char* fen;
+  };
+  const Case cases[] = {
+      // Every pawn slot is taken until e2's pawn leaves: the queen takes its slot.
+      {"Qe2\n.\n", "e2", 12, "rnbqkbnr/pppppppp/8/8/8/8/PPPPQPPP/RNBQKBNR w KQkq - 0 1"},
+      {"c\nqd7\n.\n", "d7", 27, "rnbqkbnr/pppqpppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+      {"Nb2\n.\n", "b2", 9, "rnbqkbnr/pppppppp/8/8/8/8/PNPPPPPP/RNBQKBNR w KQkq - 0 1"},
+      // A man replaced by one of its own kind keeps the slot.
+      {"Ra1\n.\n", "a1", 2, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+      {"Pe2\n.\n", "e2", 12, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+  };
+  for (const Case& c : cases) {
+    Game game;
+    game.buildStartMoves();
+    std::istringstream in(c.lines);
+    editMode(game, WHITE, in);
+    EXPECT_EQ(manOn(game, c.square), c.slot) << c.lines;
+    EXPECT_EQ(boardDiagram(game), boardDiagramOf(c.fen)) << c.lines;
+    EXPECT_EQ(testing::boardFault(game), "") << c.lines;
+    EXPECT_EQ(game.gameState, IN_PROGRESS) << c.lines;
+  }
 }
 
 TEST(Setup, EditMode) {
