@@ -3,7 +3,7 @@
 // machine for the same code.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "board/game.h"
@@ -18,6 +18,7 @@ namespace tarvelo::tools {
 namespace {
 
 constexpr int DEFAULT_BENCH_DEPTH = 8;
+constexpr int MAX_BENCH_DEPTH = 20;  // deeper runs would take days
 
 // Openings, middlegames (quiet and tactical), endgames and mates, White and Black to move.
 constexpr const char* BenchPositions[] = {
@@ -63,12 +64,7 @@ constexpr const char* BenchPositions[] = {
     "8/6pp/3q1p2/3n1k2/1P6/3NQ2P/5PP1/6K1 w - - 0 1",
 };
 
-int runBench(int argc, char** argv) {
-  const int depth = argc > 1 ? std::atoi(argv[1]) : DEFAULT_BENCH_DEPTH;
-  if (depth < 1) {
-    std::fprintf(stderr, "usage: bench [depth]\n");
-    return 2;
-  }
+int runBench(int depth) {
   Game game;
   if (allocateTables(DEFAULT_HASH_BITS) < 0) {
     std::fprintf(stderr, "bench: cannot allocate the hash tables\n");
@@ -95,7 +91,15 @@ int runBench(int argc, char** argv) {
   return 0;
 }
 
-RegisterTool reg("bench", runBench, "bench [depth]");
+void addBench(CLI::App& app) {
+  auto depth = std::make_shared<int>(DEFAULT_BENCH_DEPTH);
+  CLI::App* command = app.add_subcommand(
+      "bench", "Search 40 fixed positions to a fixed depth; the node total is the search's signature");
+  command->add_option("depth", *depth, "Depth in plies (default: 8)")->check(CLI::Range(1, MAX_BENCH_DEPTH));
+  command->callback([depth] { toolExitStatus() = runBench(*depth); });
+}
+
+RegisterTool registration("bench", addBench);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,41 +82,46 @@ std::string moveText(Game& game, const std::string& text) {
 // Score of a mate in `moves` moves for the side to move (negative: it is mated in -moves).
 int mateScore(int moves) { return moves > 0 ? MATE_SCORE + 1 - 2 * moves : -MATE_SCORE - 2 * moves; }
 
-int runEpd(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: epd <file> (--depth N | --time <seconds>) [--hash <bits>]\n");
-    return 2;
-  }
-  SearchOptions options;
-  if (!parseSearchOptions("epd", argc, argv, 2, options)) return 2;
-  const int depth = options.depth, hashBits = options.hashBits;
-  const double seconds = options.seconds;
-  if (depth <= 0 && seconds <= 0) {
-    std::fprintf(stderr, "epd: give --depth or --time\n");
-    return 2;
-  }
-  std::ifstream file(argv[1]);
+struct EpdOptions {
+  std::string file;
+  SearchOptions search;
+};
+
+int runEpd(const EpdOptions& options) {
+  std::ifstream file(options.file);
   if (!file) {
-    std::fprintf(stderr, "epd: cannot open %s\n", argv[1]);
+    std::fprintf(stderr, "epd: cannot open %s\n", options.file.c_str());
+    return 1;
+  }
+  std::vector<EpdRecord> records;
+  for (std::string line; std::getline(file, line);) {
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    EpdRecord r;
+    if (!parseEpd(line, r)) continue;
+    if (r.id.empty()) r.id = std::to_string(records.size() + 1);
+    records.push_back(r);
+  }
+  if (records.empty()) {
+    std::fprintf(stderr, "epd: no positions in %s\n", options.file.c_str());
     return 1;
   }
 
   Game game;
-  if (allocateTables(hashBits) < 0) {
+  if (allocateTables(options.search.hashBits) < 0) {
     std::fprintf(stderr, "epd: cannot allocate the hash tables\n");
     return 1;
   }
   bookDisabled = true;
   int solved = 0, total = 0;
-  std::string line;
-  while (std::getline(file, line)) {
-    line = trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    EpdRecord r;
-    if (!parseEpd(line, r)) continue;
+  for (const EpdRecord& r : records) {
+    // Without bm, am or dm nothing says what a solution is.
+    if (r.best.empty() && r.avoid.empty() && r.mateIn == 0) {
+      writeLine(r.id + " unscorable: no bm, am or dm");
+      continue;
+    }
     ++total;
-    if (r.id.empty()) r.id = std::to_string(total);
-    if (setPositionFromText(game, r.fen) == SETUP_REJECTED) {
+    if (setPositionFromText(game, r.fen) != 0) {
       writeLine(r.id + " rejected position");
       continue;
     }
@@ -124,8 +130,8 @@ int runEpd(int argc, char** argv) {
     for (const std::string& t : r.avoid) avoid.push_back(moveText(game, t));
 
     resetSearchState(game);
-    game.maxDepth = depth > 0 ? depth : 999;
-    game.targetTime = game.maxTime = seconds > 0 ? std::max(1, int(seconds * 10)) : UNLIMITED_TENTHS;
+    game.maxDepth = options.search.depth > 0 ? options.search.depth : 999;
+    game.targetTime = game.maxTime = searchTenths(options.search.seconds);
     abortSearch.store(0);
     const ScoredMove result = think(game);
     const bool found = result != 0 && result != ~ScoredMove(0);
@@ -155,7 +161,19 @@ int runEpd(int argc, char** argv) {
   return 0;
 }
 
-RegisterTool reg("epd", runEpd, "epd <file> (--depth N | --time <seconds>) [--hash <bits>]");
+void addEpd(CLI::App& app) {
+  auto options = std::make_shared<EpdOptions>();
+  CLI::App* command =
+      app.add_subcommand("epd", "Run an EPD test suite (bm, am, dm, id) and count the positions solved");
+  command->add_option("file", options->file, "EPD file")->required()->check(CLI::ExistingFile);
+  addSearchOptions(command, options->search);
+  command->callback([options] {
+    if (options->search.depth == 0 && options->search.seconds == 0) throw CLI::RequiredError("--depth or --time");
+    toolExitStatus() = runEpd(*options);
+  });
+}
+
+RegisterTool registration("epd", addEpd);
 
 }  // namespace
 

@@ -110,32 +110,39 @@ int runBench() {
   return 0;
 }
 
-int runEval(int argc, char** argv) {
+struct EvalOptions {
   std::string fen = StartFen;
-  bool terms = false;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--terms"))
-      terms = true;
-    else if (!std::strcmp(argv[i], "--bench"))
-      return runBench();
-    else
-      fen = argv[i];
-  }
+  bool terms = false, bench = false;
+};
+
+int runEval(const EvalOptions& options) {
+  if (options.bench) return runBench();
   Game game;
-  if (setPositionFromText(game, fen) != 0) {
-    std::fprintf(stderr, "eval: position rejected: %s\n", fen.c_str());
+  if (setPositionFromText(game, options.fen) != 0) {
+    std::fprintf(stderr, "eval: position rejected: %s\n", options.fen.c_str());
     return 1;
   }
   SearchState state = prepare(game);
   EvalTerms t;
   const int score = evaluate(game.sideToMove, state, t);
-  if (terms) printTerms(t);
+  if (options.terms) printTerms(t);
   std::printf("eval %d\n", score);
   return 0;
 }
 
-RegisterTool registration("eval", runEval,
-                          "eval [\"<FEN>\"] [--terms] | eval --bench   static evaluation for the side to move");
+void addEval(CLI::App& app) {
+  auto options = std::make_shared<EvalOptions>();
+  CLI::App* command =
+      app.add_subcommand("eval", "Static evaluation for the side to move (pawn = 400), as a search prepares it");
+  CLI::Option* fen = command->add_option("fen", options->fen, "Position (default: the initial position)");
+  CLI::Option* terms = command->add_flag("--terms", options->terms, "Show the main terms first");
+  command->add_flag("--bench", options->bench, "Evaluations per second over a fixed set of positions")
+      ->excludes(fen)
+      ->excludes(terms);
+  command->callback([options] { toolExitStatus() = runEval(*options); });
+}
+
+RegisterTool registration("eval", addEval);
 
 }  // namespace
 }  // namespace tarvelo::tools

@@ -2,8 +2,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 
 #include "board/game.h"
@@ -16,28 +15,24 @@ namespace tarvelo::tools {
 namespace {
 
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr int MAX_PERFT_DEPTH = 15;  // far beyond what finishes in a day
 
-int runPerft(int argc, char** argv) {
+struct PerftOptions {
   std::string fen = StartFen;
   int depth = 5;
   bool divide = false;
-  int positional = 0;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--divide"))
-      divide = true;
-    else if (positional++ == 0)
-      fen = argv[i];
-    else
-      depth = std::atoi(argv[i]);
-  }
+};
+
+int runPerft(const PerftOptions& options) {
   Game game;
-  if (setPositionFromText(game, fen) != 0) {
-    std::fprintf(stderr, "perft: position rejected: %s\n", fen.c_str());
+  if (setPositionFromText(game, options.fen) != 0) {
+    std::fprintf(stderr, "perft: position rejected: %s\n", options.fen.c_str());
     return 1;
   }
+  const int depth = options.depth;
   const auto start = std::chrono::steady_clock::now();
   uint64_t nodes;
-  if (divide) {
+  if (options.divide) {
     nodes = perftDivide(game.current, game.sideToMove, game.rootMoves, depth, [](Move move, uint64_t count) {
       std::printf("%s: %" PRIu64 "\n", formatCoordinateMove(move).c_str(), count);
     });
@@ -46,11 +41,21 @@ int runPerft(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("Nodes searched: %" PRIu64 "\n", nodes);
+  std::fflush(stdout);
   std::fprintf(stderr, "time %.3f s, %.0f nodes/s\n", seconds, seconds > 0 ? double(nodes) / seconds : 0.0);
   return 0;
 }
 
-RegisterTool registration("perft", runPerft, "perft [\"<FEN>\" [depth]] [--divide]   leaf counts (default: start, 5)");
+void addPerft(CLI::App& app) {
+  auto options = std::make_shared<PerftOptions>();
+  CLI::App* command = app.add_subcommand("perft", "Count the leaves of the move tree through the engine's make-move");
+  command->add_option("fen", options->fen, "Position (default: the initial position)");
+  command->add_option("depth", options->depth, "Depth in plies (default: 5)")->check(CLI::Range(1, MAX_PERFT_DEPTH));
+  command->add_flag("--divide", options->divide, "Print the count below each root move");
+  command->callback([options] { toolExitStatus() = runPerft(*options); });
+}
+
+RegisterTool registration("perft", addPerft);
 
 }  // namespace
 }  // namespace tarvelo::tools

@@ -1,9 +1,7 @@
 // tarvelo-tools search: one fresh search of a position with the engine's own think, printing the
 // thinking lines as the engine posts them.
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 
 #include "board/game.h"
@@ -21,41 +19,52 @@ namespace tarvelo::tools {
 
 namespace {
 
-int runSearch(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: search \"<FEN>\" [--depth N] [--time <seconds>] [--hash <bits>]\n");
-    return 2;
-  }
-  SearchOptions options;
-  if (!parseSearchOptions("search", argc, argv, 2, options)) return 2;
-  const int depth = options.depth, hashBits = options.hashBits;
-  double seconds = options.seconds;
-  if (depth <= 0 && seconds <= 0) seconds = 5;
+constexpr double DEFAULT_SECONDS = 5;
 
+struct SearchCommandOptions {
+  std::string fen;
+  SearchOptions search;
+};
+
+int runSearch(const SearchCommandOptions& options) {
   Game game;
-  if (allocateTables(hashBits) < 0) {
+  if (allocateTables(options.search.hashBits) < 0) {
     std::fprintf(stderr, "search: cannot allocate the hash tables\n");
     return 1;
   }
-  if (setPositionFromText(game, argv[1]) == SETUP_REJECTED) {
-    std::fprintf(stderr, "search: illegal position\n");
+  if (setPositionFromText(game, options.fen) != 0) {
+    std::fprintf(stderr, "search: illegal position: %s\n", options.fen.c_str());
     return 1;
   }
+  const int depth = options.search.depth;
+  double seconds = options.search.seconds;
+  if (depth == 0 && seconds == 0) seconds = DEFAULT_SECONDS;
   bookDisabled = true;
   postEnabled.store(1);
   resetSearchState(game);
   game.maxDepth = depth > 0 ? depth : 999;
-  game.targetTime = game.maxTime = seconds > 0 ? std::max(1, int(seconds * 10)) : UNLIMITED_TENTHS;
+  game.targetTime = game.maxTime = searchTenths(seconds);
   abortSearch.store(0);
 
   const ScoredMove result = think(game);
   const bool found = result != 0 && result != ~ScoredMove(0);
-  writeLine("bestmove " + (found ? formatCoordinateMove(result & 0xFFFF) : std::string("none")) + " score " +
-            std::to_string(found ? scoreOf(result) : 0) + " nodes " + std::to_string(nodeCount.load()));
+  // A search stopped before any result has a move but no score.
+  const std::string score = !found ? "0" : scoreOf(result) == NO_SCORE ? "none" : std::to_string(scoreOf(result));
+  writeLine("bestmove " + (found ? formatCoordinateMove(result & 0xFFFF) : std::string("none")) + " score " + score +
+            " nodes " + std::to_string(nodeCount.load()));
   return 0;
 }
 
-RegisterTool reg("search", runSearch, "search \"<FEN>\" [--depth N] [--time <seconds>] [--hash <bits>]");
+void addSearch(CLI::App& app) {
+  auto options = std::make_shared<SearchCommandOptions>();
+  CLI::App* command = app.add_subcommand(
+      "search", "Search a position afresh (no book), printing the thinking lines; 5 seconds unless limited");
+  command->add_option("fen", options->fen, "Position")->required();
+  addSearchOptions(command, options->search);
+  command->callback([options] { toolExitStatus() = runSearch(*options); });
+}
+
+RegisterTool registration("search", addSearch);
 
 }  // namespace
 

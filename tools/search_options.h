@@ -1,36 +1,32 @@
 // The options the search-running tools share: --depth N, --time <seconds>, --hash <bits>.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <CLI/CLI.hpp>
 
 #include "hash/transposition.h"
+#include "search/root.h"
 
 namespace tarvelo::tools {
 
 struct SearchOptions {
-  int depth = 0;
-  double seconds = 0;
+  int depth = 0;       // 0: no depth limit
+  double seconds = 0;  // 0: no time limit
   int hashBits = DEFAULT_HASH_BITS;
 };
 
-// Reads option pairs from argv[first] on; false (after a message) on an unknown option.
-inline bool parseSearchOptions(const char* tool, int argc, char** argv, int first, SearchOptions& options) {
-  for (int i = first; i < argc; i += 2) {
-    const char* value = i + 1 < argc ? argv[i + 1] : "";
-    if (!std::strcmp(argv[i], "--depth")) {
-      options.depth = std::atoi(value);
-    } else if (!std::strcmp(argv[i], "--time")) {
-      options.seconds = std::atof(value);
-    } else if (!std::strcmp(argv[i], "--hash")) {
-      options.hashBits = std::atoi(value);
-    } else {
-      std::fprintf(stderr, "%s: unknown option %s\n", tool, argv[i]);
-      return false;
-    }
-  }
-  return true;
+// The longest search a tool runs: the engine's own unlimited budget, thirty days.
+constexpr double MAX_SEARCH_SECONDS = UNLIMITED_TENTHS / 10.0;
+
+inline void addSearchOptions(CLI::App* command, SearchOptions& options) {
+  command->add_option("--depth", options.depth, "Search to this depth in plies")
+      ->check(CLI::Range(1, MAX_ITERATION_DEPTH - 1));
+  command->add_option("--time", options.seconds, "Search for this many seconds")
+      ->check(CLI::Range(0.1, MAX_SEARCH_SECONDS));
+  command->add_option("--hash", options.hashBits, "Transposition table of 2^bits entries")
+      ->check(CLI::Range(MIN_CONFIGURED_HASH_BITS, MAX_HASH_BITS));
 }
+
+// The game's time budget in tenths for `seconds` (0: unlimited).
+inline int searchTenths(double seconds) { return seconds > 0 ? int(seconds * 10 + 0.5) : UNLIMITED_TENTHS; }
 
 }  // namespace tarvelo::tools

@@ -1,22 +1,23 @@
-// Subcommands of tarvelo-tools register themselves here, one source file each.
+// Subcommands of tarvelo-tools add themselves here, one source file each: a function that adds
+// the subcommand, its arguments and its action to the program's command line.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <map>
 #include <string>
 
 namespace tarvelo::tools {
 
-using ToolMain = int (*)(int argc, char** argv);  // argv[0] is the subcommand name
+using ToolSetup = void (*)(CLI::App& app);
 
-struct ToolInfo {
-  ToolMain run;
-  const char* usage;
-};
-
-std::map<std::string, ToolInfo>& toolRegistry();
+// By name, so that the usage lists the commands in alphabetical order.
+std::map<std::string, ToolSetup>& toolRegistry();
 
 struct RegisterTool {
-  RegisterTool(const char* name, ToolMain run, const char* usage) { toolRegistry()[name] = {run, usage}; }
+  RegisterTool(const char* name, ToolSetup setup) { toolRegistry()[name] = setup; }
 };
+
+// The exit status the subcommand that ran leaves for the program.
+int& toolExitStatus();
 
 }  // namespace tarvelo::tools

@@ -38,7 +38,7 @@ int allocateTables(int bits) {
     if (!SearchRepetitions) return -1;
   }
   freeTables();
-  if (bits < 19) bits = DEFAULT_HASH_BITS;
+  if (bits < MIN_CONFIGURED_HASH_BITS) bits = DEFAULT_HASH_BITS;
   if (bits > MAX_HASH_BITS) bits = MAX_HASH_BITS;
   HashEntry* entries = nullptr;
   for (;;) {

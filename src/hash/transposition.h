@@ -24,7 +24,9 @@ static_assert(sizeof(HashEntry) == 15);
 
 enum Bound : int { BOUND_EMPTY = 0, BOUND_LOWER = 1, BOUND_UPPER = 2, BOUND_EXACT = 3, BOUND_HINT = 4 };
 
-constexpr int MIN_HASH_BITS = 13, MAX_HASH_BITS = 24, DEFAULT_HASH_BITS = 21;
+// Sizes asked for run from MIN_CONFIGURED_HASH_BITS to MAX_HASH_BITS (smaller requests get the
+// default); when memory is short the allocation falls back as far as MIN_HASH_BITS.
+constexpr int MIN_HASH_BITS = 13, MIN_CONFIGURED_HASH_BITS = 19, MAX_HASH_BITS = 24, DEFAULT_HASH_BITS = 21;
 
 struct TranspositionTable {
   HashEntry* entries = nullptr;

@@ -162,7 +162,6 @@ TEST_F(SearchTest, SameSearchTwiceGivesTheSameResult) {
 
 TEST_F(SearchTest, AnotherProcessFindsTheSameSearch) {
   const std::string tool = TARVELO_BINARY_DIR "/tarvelo-tools";
-  if (!std::ifstream(tool)) GTEST_SKIP() << "tarvelo-tools not built";
   const char* fen = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
   setUp(fen);
   const FixedDepthResult r = searchFresh(5);
