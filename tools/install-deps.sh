@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs, on Debian, what building and testing Tarvelo needs and a fresh machine may lack:
-# CMake, g++, GoogleTest and CLI11 (the companion program's command line).
+# Installs, on Debian, what a fresh machine may lack:
+#   tools/install-deps.sh         CMake, g++, GoogleTest and CLI11, for building and testing
+#   tools/install-deps.sh match   the same, and xboard, a virtual X display and opponent engines
+#                                 for tools/match.sh
 set -euo pipefail
+packages=(cmake g++ libgtest-dev libcli11-dev)
+[ "${1:-}" = match ] && packages+=(xboard xvfb xauth fairymax phalanx)
 needed=()
-for package in cmake g++ libgtest-dev libcli11-dev; do
+for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "install ok installed" || needed+=("$package")
 done
 [ ${#needed[@]} -eq 0 ] && exit 0
