@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "board/bitboards.h"
+
 namespace tarvelo {
 
 BoardTables Tables;
@@ -151,6 +153,7 @@ void initTables() {
   std::call_once(once, [] {
     buildBoardTables();
     initZobrist();
+    initAttackTables();
   });
 }
 

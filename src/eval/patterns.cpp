@@ -1,5 +1,6 @@
 #include "eval/patterns.h"
 
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <initializer_list>
@@ -243,27 +244,19 @@ struct SeventhRank : Side<Us> {
 
 template <Color Us>
 struct Mobility {
+  // Squares each piece of the first set (queen, rooks, bishops, knights; not promoted men) reaches
+  // that are empty or hold an enemy man; a piece that reaches no empty square costs 8.
   static int value() {
     const SearchBoard& b = searchBoard;
+    const Bitboard all = b.allMen(), notOurs = ~b.occupied[Us];
     constexpr int ourBase = colorBase(Us);
     int v = 0;
     for (int i = ourBase + 1; i < ourBase + 8; ++i) {
       const int from = b.pieceSquare[i];
       if (from == CAPTURED) continue;
-      bool anyEmpty = false;
-      const Step* step = pieceSteps(b.pieceKind[i], from);
-      while (step->target >= 0) {
-        const int man = b.squarePiece[step->target];
-        if (man == EMPTY) {
-          ++v;
-          anyEmpty = true;
-          ++step;
-        } else {
-          if (colorOfIndex(man) != Us) ++v;
-          step += step->skip;
-        }
-      }
-      if (!anyEmpty) v -= 8;
+      const Bitboard reached = pieceAttacks(b.pieceKind[i], from, all);
+      v += countSquares(reached & notOurs);
+      if (!(reached & ~all)) v -= 8;
     }
     return v;
   }
@@ -324,9 +317,16 @@ int earlyQueenTerm(const SearchState& s) { return bothSides<EarlyQueen>(s); }
 int developmentTerm(const SearchState& s) { return bothSides<Development>(s); }
 int trappedTerm() { return bothSides<Trapped>(); }
 
+// Files in a file mask, by table: the baseline processor has no instruction for it.
+constexpr auto FilesInMask = [] {
+  std::array<int8_t, 256> count{};
+  for (int mask = 0; mask < 256; ++mask) count[mask] = int8_t(std::popcount(unsigned(mask)));
+  return count;
+}();
+
 int openFilesTerm(const SearchState& s) {
   const int files = s.pawnFiles[WHITE] | s.pawnFiles[BLACK];
-  const int count = std::popcount(unsigned(files));
+  const int count = FilesInMask[files];
   if (count < 5 || count > 7) return 0;
   return bothSides<OpenFiles>(files);
 }
@@ -334,7 +334,12 @@ int openFilesTerm(const SearchState& s) {
 int kingSafetyTerm(const SearchState& s) { return bothSides<KingAttack>(s); }
 int rooksAndBishopsTerm() { return bothSides<RooksAndBishops>(); }
 int seventhRankTerm() { return bothSides<SeventhRank>(); }
-int mobilityTerm() { return 10 * (Mobility<WHITE>::value() - Mobility<BLACK>::value()); }
+// Counting squares is one instruction on processors with POPCNT (nearly all x86-64 in use) and a
+// library call on the baseline x86-64 the binary targets: both versions are built and the loader
+// picks the one the processor runs.
+__attribute__((target_clones("popcnt", "default"))) int mobilityTerm() {
+  return 10 * (Mobility<WHITE>::value() - Mobility<BLACK>::value());
+}
 
 EndgameTerms endgameTerms(const SearchState& s, Color side, const PawnEval& pawns) {
   EndgameTerms t;

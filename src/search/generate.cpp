@@ -1,7 +1,9 @@
 #include "search/generate.h"
 
+#include <array>
 #include <cassert>
 
+#include "board/bitboards.h"
 #include "board/tables.h"
 
 namespace tarvelo {
@@ -52,6 +54,19 @@ inline void addPawnMove(ScoredMove*& out, const ScoredMove* list, int from, int 
   for (Move flag : {PROMOTE_QUEEN, PROMOTE_ROOK, PROMOTE_BISHOP, PROMOTE_KNIGHT})
     append(out, list, encodeMove(from, to, flag));
 }
+
+// Place of the step from `from` to `to` among a man's steps: the rays (and king steps) run
+// +8, -8, +1, -1, +7, -7, +9, -9 and the knight's jumps +10, -10, +17, -17, +15, -15, +6, -6.
+constexpr auto RankOfStep = [] {
+  std::array<int8_t, 35> rank{};
+  constexpr int Rays[8] = {8, -8, 1, -1, 7, -7, 9, -9}, Jumps[8] = {10, -10, 17, -17, 15, -15, 6, -6};
+  for (int i = 0; i < 8; ++i) {
+    rank[Rays[i] + 17] = int8_t(i);
+    rank[Jumps[i] + 17] = int8_t(i);
+  }
+  return rank;
+}();
+inline int stepRank(int from, int to) { return RankOfStep[direction(from, to) + 17]; }
 
 }  // namespace
 
@@ -109,6 +124,7 @@ int generateCaptures(ScoredMove* list, uint32_t entryMove, bool withEnPassant) {
   constexpr int base = colorBase(Us);
   constexpr int enemyKing = colorBase(~Us);
   const SearchBoard& b = searchBoard;
+  const Bitboard all = b.allMen(), theirs = b.occupied[~Us];
   ScoredMove* out = list;
   auto captureOrder = [&](int victim, int attacker) {
     return uint32_t((b.pieceValue[victim] - b.pieceValue[attacker]) / PAWN_VALUE + 10);
@@ -137,18 +153,17 @@ int generateCaptures(ScoredMove* list, uint32_t entryMove, bool withEnPassant) {
         ++step;
       }
     } else {
-      for (const Step* step = pieceSteps(kind, from); step->target >= 0;) {
-        const int content = b.squarePiece[step->target];
-        if (content == EMPTY) {
-          ++step;
-          continue;
-        }
-        if (isEnemy<Us>(content)) {
-          if (content == enemyKing) return -1;
-          append(out, list, encodeMove(from, step->target) | captureOrder(content, i) << 16);
-        }
-        step += step->skip;
+      Bitboard targets = pieceAttacks(kind, from, all) & theirs;
+      if (!targets) continue;
+      if (targets & squareBit(b.pieceSquare[enemyKing])) return -1;
+      // At most one capture per ray (or jump), emitted in the order of the man's step list.
+      ScoredMove byStep[8] = {};
+      for (; targets; targets &= targets - 1) {
+        const int to = lowestSquare(targets);
+        byStep[stepRank(from, to)] = encodeMove(from, to) | captureOrder(b.squarePiece[to], i) << 16;
       }
+      for (ScoredMove w : byStep)
+        if (w) append(out, list, w);
     }
   }
   if (withEnPassant && wasDoubleStep<Us>(entryMove))

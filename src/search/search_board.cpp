@@ -16,6 +16,14 @@ void loadSearchBoard(const Position& pos) {
   std::memcpy(searchBoard.squarePiece, pos.squarePiece, sizeof searchBoard.squarePiece);
   std::memcpy(searchBoard.pieceKind, pos.pieceKind, sizeof searchBoard.pieceKind);
   std::memcpy(searchBoard.pieceValue, pos.pieceValue, sizeof searchBoard.pieceValue);
+  rebuildOccupancy();
+}
+
+void rebuildOccupancy() {
+  searchBoard.occupied[WHITE] = searchBoard.occupied[BLACK] = 0;
+  for (int i = 0; i < 32; ++i)
+    if (searchBoard.pieceSquare[i] != CAPTURED)
+      searchBoard.occupied[colorOfIndex(i)] |= squareBit(searchBoard.pieceSquare[i]);
 }
 
 SearchState searchStateOf(const Position& pos) {
@@ -115,10 +123,12 @@ inline void removeFromState(SearchState& s, int victim, int square) {
 template <Color Side>
 constexpr int BACK_RANK = Side == WHITE ? 0 : 56;
 
+template <Color Side>
 inline void moveRook(int rook, int from, int to) {
   B.squarePiece[from] = EMPTY;
   B.squarePiece[to] = rook;
   B.pieceSquare[rook] = to;
+  B.occupied[Side] ^= squareBit(from) | squareBit(to);
 }
 
 }  // namespace
@@ -137,6 +147,7 @@ int makeEntryMove(Move move, SearchState& s) {
   B.squarePiece[from] = EMPTY;
   B.squarePiece[to] = mover;
   B.pieceSquare[mover] = to;
+  B.occupied[Them] ^= squareBit(from) | squareBit(to);
   const int fromIndex = keyIndex(mover, kind, from), toIndex = keyIndex(mover, kind, to);
   toggleKeys(s, fromIndex);
   toggleKeys(s, toIndex);
@@ -149,6 +160,7 @@ int makeEntryMove(Move move, SearchState& s) {
 
   if (victim != EMPTY) {
     B.pieceSquare[victim] = CAPTURED;
+    B.occupied[Us] ^= squareBit(to);
     removeFromState<Us>(s, victim, to);
     constexpr int usBase = colorBase(Us);
     if (victim == usBase + KING_ROOK && s.castleRights[kingSideSlot(Us)] == RIGHT_HELD)
@@ -190,7 +202,7 @@ int makeEntryMove(Move move, SearchState& s) {
       const bool short_ = moveFlag(move) == CASTLE_KING_SIDE;
       const int rook = base + (short_ ? KING_ROOK : QUEEN_ROOK);
       const int rookFrom = back + (short_ ? 7 : 0), rookTo = back + (short_ ? 5 : 3);
-      moveRook(rook, rookFrom, rookTo);
+      moveRook<Them>(rook, rookFrom, rookTo);
       toggleKeys(s, keyIndex(rook, ROOK, rookFrom));
       toggleKeys(s, keyIndex(rook, ROOK, rookTo));
       s.pstScore += SIGN<Them> * (pstOf<Them>()[ROOK][rookTo] - pstOf<Them>()[ROOK][rookFrom]);
@@ -205,6 +217,7 @@ int makeEntryMove(Move move, SearchState& s) {
       victim = B.squarePiece[square];
       B.squarePiece[square] = EMPTY;
       B.pieceSquare[victim] = CAPTURED;
+      B.occupied[Us] ^= squareBit(square);
       removeFromState<Us>(s, victim, square);
       s.pawnFiles[Them] |= 1 << fileOf(to);
       leaveFile<Them>(s, fileOf(from));
@@ -242,14 +255,16 @@ void unmakeOnBoard(Move move, int captured) {
   B.squarePiece[from] = mover;
   B.pieceSquare[mover] = from;
   B.squarePiece[to] = EMPTY;
+  B.occupied[Them] ^= squareBit(from) | squareBit(to);
   switch (moveFlag(move)) {
     case 0: break;
-    case CASTLE_KING_SIDE: moveRook(base + KING_ROOK, back + 5, back + 7); break;
-    case CASTLE_QUEEN_SIDE: moveRook(base + QUEEN_ROOK, back + 3, back); break;
+    case CASTLE_KING_SIDE: moveRook<Them>(base + KING_ROOK, back + 5, back + 7); break;
+    case CASTLE_QUEEN_SIDE: moveRook<Them>(base + QUEEN_ROOK, back + 3, back); break;
     case EN_PASSANT: {
       const int square = to + (Them == WHITE ? -8 : 8);
       B.squarePiece[square] = captured;
       B.pieceSquare[captured] = square;
+      B.occupied[Us] ^= squareBit(square);
       return;
     }
     default:
@@ -260,6 +275,7 @@ void unmakeOnBoard(Move move, int captured) {
   if (captured != EMPTY) {
     B.squarePiece[to] = captured;
     B.pieceSquare[captured] = to;
+    B.occupied[Us] ^= squareBit(to);
   }
 }
 
@@ -277,18 +293,23 @@ void remakeOnBoard(Move move) {
   const int from = moveFrom(move), to = moveTo(move);
   const int mover = B.squarePiece[from];
   const int victim = B.squarePiece[to];
-  if (victim != EMPTY) B.pieceSquare[victim] = CAPTURED;
+  if (victim != EMPTY) {
+    B.pieceSquare[victim] = CAPTURED;
+    B.occupied[Us] ^= squareBit(to);
+  }
   B.squarePiece[from] = EMPTY;
   B.squarePiece[to] = mover;
   B.pieceSquare[mover] = to;
+  B.occupied[Them] ^= squareBit(from) | squareBit(to);
   switch (moveFlag(move)) {
     case 0: break;
-    case CASTLE_KING_SIDE: moveRook(base + KING_ROOK, back + 7, back + 5); break;
-    case CASTLE_QUEEN_SIDE: moveRook(base + QUEEN_ROOK, back, back + 3); break;
+    case CASTLE_KING_SIDE: moveRook<Them>(base + KING_ROOK, back + 7, back + 5); break;
+    case CASTLE_QUEEN_SIDE: moveRook<Them>(base + QUEEN_ROOK, back, back + 3); break;
     case EN_PASSANT: {
       const int square = to + (Them == WHITE ? -8 : 8);
       B.pieceSquare[B.squarePiece[square]] = CAPTURED;
       B.squarePiece[square] = EMPTY;
+      B.occupied[Us] ^= squareBit(square);
       break;
     }
     default:
@@ -300,36 +321,21 @@ void remakeOnBoard(Move move) {
 
 namespace {
 
-// True when a man of `By` (its king included only when `withKing`) attacks `target`.
+// True when a man of `By` (its king included only when `withKing`) attacks `target`: the
+// squares from which each kind would attack it, looked up from the target, hold such a man.
 template <Color By, bool withKing>
 inline bool attacked(int target) {
-  constexpr int base = colorBase(By);
-  for (int i = withKing ? base : base + 1; i < base + 16; ++i) {
-    const int from = B.pieceSquare[i];
-    if (from == CAPTURED) continue;
-    const int d = direction(from, target);
-    if (d == 0) continue;
-    const int kind = B.pieceKind[i];
-    switch (directionClass(d < 0 ? -d : d)) {
-      case DIAGONAL:
-        if (kind == QUEEN || kind == BISHOP) break;
-        if (from + d != target) continue;
-        if (kind == pawnKind(By) && (By == WHITE ? d > 0 : d < 0)) return true;
-        if (kind == KING) return true;
-        continue;
-      case LINE:
-        if (kind == QUEEN || kind == ROOK) break;
-        if (kind == KING && from + d == target) return true;
-        continue;
-      default:
-        if (kind == KNIGHT) return true;
-        continue;
-    }
-    int s = from + d;
-    while (s != target && B.squarePiece[s] == EMPTY) s += d;
-    if (s == target) return true;
-  }
-  return false;
+  const Bitboard by = B.occupied[By], all = B.allMen();
+  auto holds = [](Bitboard squares, auto isAttacker) {
+    for (; squares; squares &= squares - 1)
+      if (isAttacker(B.pieceKind[B.squarePiece[lowestSquare(squares)]])) return true;
+    return false;
+  };
+  if (withKing && (kingAttacks(target) & squareBit(B.pieceSquare[colorBase(By)]))) return true;
+  return holds(rookAttacks(target, all) & by, [](int kind) { return kind == QUEEN || kind == ROOK; }) ||
+         holds(bishopAttacks(target, all) & by, [](int kind) { return kind == QUEEN || kind == BISHOP; }) ||
+         holds(knightAttacks(target) & by, [](int kind) { return kind == KNIGHT; }) ||
+         holds(pawnAttacks(~By, target) & by, [](int kind) { return kind == pawnKind(By); });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "board/bitboards.h"
 #include "board/position.h"
 
 namespace tarvelo {
@@ -45,14 +46,17 @@ struct SearchState {
 };
 static_assert(sizeof(SearchState) == 108, "27 words");
 
-// The board arrays of a Position, laid out the same way.
+// The board arrays of a Position, laid out the same way, and the squares each colour occupies,
+// kept in step with them for the attack tests and the mobility count.
 struct SearchBoard {
   int32_t pieceSquare[32];  // CAPTURED for a man off the board
   int32_t squarePiece[64];  // EMPTY for an empty square
   int32_t pieceKind[33];    // slot EMPTY holds -1
   int32_t pieceValue[33];   // slot EMPTY holds 0
+  Bitboard occupied[2];
+
+  Bitboard allMen() const { return occupied[WHITE] | occupied[BLACK]; }
 };
-static_assert(sizeof(SearchBoard) == 648);
 
 // The process-wide search board: only the search thread touches it during a search.
 extern SearchBoard searchBoard;
@@ -72,6 +76,8 @@ inline int drawScoreForWhite() {
 // Copies the board arrays of `pos` onto the search board. `pos` should have had recomputeDerived
 // run on it so that values are the search set and the piece-square tables match.
 void loadSearchBoard(const Position& pos);
+// Recomputes the occupied squares from the arrays, for code that wrote the arrays directly.
+void rebuildOccupancy();
 // The SearchState holding the scalar fields of `pos`.
 SearchState searchStateOf(const Position& pos);
 

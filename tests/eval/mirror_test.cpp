@@ -140,6 +140,7 @@ class MirrorTest : public ::testing::Test {
       m.pieceKind[i ^ 16] = kind == WHITE_PAWN ? BLACK_PAWN : kind == BLACK_PAWN ? WHITE_PAWN : kind;
       m.pieceValue[i ^ 16] = board.pieceValue[i];
     }
+    rebuildOccupancy();
     Root.material = -root.material;
     for (int c = 0; c < 2; ++c) {
       Root.pieceCount[c] = root.pieceCount[1 - c];

@@ -139,6 +139,7 @@ TEST_F(PawnsTest, CachedEntriesAreReusedOnlyWhenTheKingsCannotMatter) {
     searchBoard.squarePiece[sq("e1")] = EMPTY;
     searchBoard.squarePiece[sq("f1")] = 0;
     searchBoard.pieceSquare[0] = sq("f1");
+    rebuildOccupancy();
     EXPECT_EQ(evaluatePawns(s, WHITE).score == Marker, c.reused) << c.fen;
   }
 }
