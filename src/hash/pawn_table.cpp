@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hash/table_memory.h"
+
 namespace tarvelo {
 
 PawnTable PawnCache;
@@ -15,7 +17,7 @@ void clearPawnTable() {
 bool allocatePawnTable(int mainBits) {
   freePawnTable();
   size_t size = (size_t(1) << mainBits) / 8;
-  PawnCache.entries = static_cast<PawnEntry*>(std::malloc(sizeof(PawnEntry) * size));
+  PawnCache.entries = static_cast<PawnEntry*>(allocateTableMemory(sizeof(PawnEntry) * size));
   if (!PawnCache.entries) return false;
   PawnCache.mask = uint32_t(size - 1);
   clearPawnTable();

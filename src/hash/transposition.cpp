@@ -6,6 +6,7 @@
 #include "board/movegen.h"
 #include "hash/pawn_table.h"
 #include "hash/repetition.h"
+#include "hash/table_memory.h"
 
 namespace tarvelo {
 
@@ -42,7 +43,7 @@ int allocateTables(int bits) {
   if (bits > MAX_HASH_BITS) bits = MAX_HASH_BITS;
   HashEntry* entries = nullptr;
   for (;;) {
-    entries = static_cast<HashEntry*>(std::malloc(sizeof(HashEntry) << bits));
+    entries = static_cast<HashEntry*>(allocateTableMemory(sizeof(HashEntry) << bits));
     if (entries || bits <= MIN_HASH_BITS) break;
     --bits;
   }
