@@ -12,9 +12,13 @@ namespace tarvelo {
 
 TranspositionTable MainTable;
 uint8_t hashGeneration = 0;
+uint8_t tableEpoch = 0;
 
 void clearTable() {
-  if (MainTable.entries)
+  // Zeroing a table of tens of megabytes at every new game and bench position would cost more
+  // than a search at low depth; a new epoch empties it at once. Only when the epoch byte comes
+  // round again are the entries really zeroed, so that no old entry can pass for a current one.
+  if (++tableEpoch == 0 && MainTable.entries)
     std::memset(static_cast<void*>(MainTable.entries), 0, sizeof(HashEntry) * (size_t(MainTable.mask) + 1));
   hashGeneration = 0;
 }
@@ -49,14 +53,18 @@ int allocateTables(int bits) {
   }
   if (!entries) return -1;
   MainTable = {entries, (1u << bits) - 1, bits};
-  clearTable();
+  std::memset(static_cast<void*>(entries), 0, sizeof(HashEntry) << bits);
+  tableEpoch = 0;
+  hashGeneration = 0;
   clearRepetitions(*GameRepetitions);
   if (!allocatePawnTable(bits)) return -1;
   return bits;
 }
 
-void storeEntry(HashEntry& e, uint32_t keyLo, uint32_t keyHi, int score, uint32_t move, int bound, int depth, int ply) {
-  if (entryBound(e) != BOUND_EMPTY && entryDepth(e) > (depth & 63) && e.generation == hashGeneration) return;
+void storeEntry(HashEntry& slot, uint32_t keyLo, uint32_t keyHi, int score, uint32_t move, int bound, int depth,
+                int ply) {
+  if (entryBound(slot) != BOUND_EMPTY && entryDepth(slot) > (depth & 63) && slot.generation == hashGeneration) return;
+  HashEntry& e = currentEntry(slot);
   e.keyLo = keyLo;
   e.keyHi = keyHi;
   e.score = int16_t(score);
@@ -70,7 +78,7 @@ ProbeResult probeEntry(const HashEntry& e, uint32_t keyLo, uint32_t keyHi, int d
   ProbeResult r;
   if (!entryMatches(e, keyLo, keyHi)) return r;
   r.outcome = PROBE_MOVE;
-  r.move = e.move;
+  r.move = entryMove(e);
   const uint8_t previous = uint8_t(hashGeneration - 1);
   if (entryDepth(e) < depth || (e.generation != hashGeneration && e.generation != previous)) return r;
   const int score = e.score;
@@ -119,7 +127,7 @@ void seedPrincipalVariation(Color side, const Position& pos, const ScoredMove* r
     const uint32_t move = line[i] & 0xFFFF;
     if (!isUsableIn(legal, move)) return;
     computeKeys(copy);
-    HashEntry& e = hashSlot(copy.hashKey, side);
+    HashEntry& e = currentEntry(hashSlot(copy.hashKey, side));
     e.boundAndDepth = uint8_t((e.boundAndDepth & ~7) | BOUND_HINT);
     e.keyLo = copy.checkKey[0];
     e.keyHi = copy.checkKey[1];

@@ -1,4 +1,4 @@
-// The main transposition table of 15-byte packed entries, and its generation counter.
+// The main transposition table, its generation counter and its epoch.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,8 @@
 
 namespace tarvelo {
 
-#pragma pack(push, 1)
+// Sixteen bytes, so that four entries share a cache line and none straddles two. The epoch byte
+// makes clearing the table cheap: an entry of an older epoch reads as empty (all zero).
 struct HashEntry {
   uint32_t keyLo;
   uint32_t keyHi;
@@ -18,9 +19,9 @@ struct HashEntry {
   uint8_t boundAndDepth;  // bits 0-2 bound type, bits 3-7 depth bits 0-4
   uint8_t depthAndPly;    // bit 0 depth bit 5, bits 1-6 ply modulo 64, bit 7 never written by a store
   uint8_t generation;
+  uint8_t epoch;
 };
-#pragma pack(pop)
-static_assert(sizeof(HashEntry) == 15);
+static_assert(sizeof(HashEntry) == 16);
 
 enum Bound : int { BOUND_EMPTY = 0, BOUND_LOWER = 1, BOUND_UPPER = 2, BOUND_EXACT = 3, BOUND_HINT = 4 };
 
@@ -36,11 +37,14 @@ struct TranspositionTable {
 
 extern TranspositionTable MainTable;
 extern uint8_t hashGeneration;
+// Entries stamped with another epoch count as cleared.
+extern uint8_t tableEpoch;
 
 // Allocates (or reallocates) the main, pawn and repetition tables. Returns the bits in use or -1.
 int allocateTables(int bits);
 void freeTables();
-// Zeroes the main table and resets the generation.
+// Empties the main table (by starting a new epoch; every 256th time by zeroing it) and resets the
+// generation.
 void clearTable();
 // Advances the generation once per search; it skips 0 when it wraps.
 void nextGeneration();
@@ -50,12 +54,21 @@ inline HashEntry& hashSlot(uint32_t hashKey, int side) {
   return MainTable.entries[slotIndex(hashKey, side, MainTable.mask)];
 }
 
-// Field access; members of the packed entry are only ever read and written by value.
-inline int entryBound(const HashEntry& e) { return e.boundAndDepth & 7; }
-inline int entryDepth(const HashEntry& e) { return (e.depthAndPly & 1) * 32 + (e.boundAndDepth >> 3); }
-inline int entryPly(const HashEntry& e) { return (e.depthAndPly >> 1) & 63; }
+// Field access: an entry of an older epoch reads as all zero.
+inline bool isCurrent(const HashEntry& e) { return e.epoch == tableEpoch; }
+inline int entryBound(const HashEntry& e) { return isCurrent(e) ? e.boundAndDepth & 7 : BOUND_EMPTY; }
+inline int entryDepth(const HashEntry& e) {
+  return isCurrent(e) ? (e.depthAndPly & 1) * 32 + (e.boundAndDepth >> 3) : 0;
+}
+inline int entryPly(const HashEntry& e) { return isCurrent(e) ? (e.depthAndPly >> 1) & 63 : 0; }
+inline uint32_t entryMove(const HashEntry& e) { return isCurrent(e) ? e.move : 0; }
 inline bool entryMatches(const HashEntry& e, uint32_t keyLo, uint32_t keyHi) {
   return entryBound(e) != BOUND_EMPTY && e.keyHi == keyHi && e.keyLo == keyLo;
+}
+// The entry made current for writing: one left from an older epoch is zeroed first.
+inline HashEntry& currentEntry(HashEntry& e) {
+  if (!isCurrent(e)) e = HashEntry{0, 0, 0, 0, 0, 0, 0, tableEpoch};
+  return e;
 }
 
 // Writes a search result unless the slot holds a deeper entry of the current generation. Depth

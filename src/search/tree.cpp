@@ -212,7 +212,7 @@ int fullWidth(uint32_t move, int captured, int flags, int depth, int passedDepth
     unmakeOnBoard<Us>(move, captured);
     search<Us>(move, flags, passedDepth - IID_REDUCTION, alpha, beta, parent);
     remakeOnBoard<Us>(move);
-    hashMove = slot.move;
+    hashMove = entryMove(slot);
   }
 
   orderMoves<Us>(list, hashMove, move, ply);

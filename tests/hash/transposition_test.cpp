@@ -22,8 +22,8 @@ class TranspositionTest : public ::testing::Test {
   Game game;
 };
 
-TEST_F(TranspositionTest, EntryIsFifteenPackedBytesInTheFileOrder) {
-  EXPECT_EQ(sizeof(HashEntry), 15u);
+TEST_F(TranspositionTest, EntryIsSixteenBytesInTheFieldOrder) {
+  EXPECT_EQ(sizeof(HashEntry), 16u);
   EXPECT_EQ(offsetof(HashEntry, keyLo), 0u);
   EXPECT_EQ(offsetof(HashEntry, keyHi), 4u);
   EXPECT_EQ(offsetof(HashEntry, score), 8u);
@@ -31,17 +31,39 @@ TEST_F(TranspositionTest, EntryIsFifteenPackedBytesInTheFileOrder) {
   EXPECT_EQ(offsetof(HashEntry, boundAndDepth), 12u);
   EXPECT_EQ(offsetof(HashEntry, depthAndPly), 13u);
   EXPECT_EQ(offsetof(HashEntry, generation), 14u);
-  // Entries lie back to back: the table is exactly 15 bytes an entry.
-  EXPECT_EQ(reinterpret_cast<char*>(&MainTable.entries[1]) - reinterpret_cast<char*>(&MainTable.entries[0]), 15);
+  EXPECT_EQ(offsetof(HashEntry, epoch), 15u);
+  // Entries lie back to back and four share a cache line.
+  EXPECT_EQ(reinterpret_cast<char*>(&MainTable.entries[1]) - reinterpret_cast<char*>(&MainTable.entries[0]), 16);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(MainTable.entries) % 64, 0u);
+}
+
+TEST_F(TranspositionTest, ClearingEmptiesEveryEntryWithoutTouchingThem) {
+  const uint32_t keyLo = 0x1234, keyHi = 0x5678;
+  for (int round = 0; round < 300; ++round) {  // past the epoch byte's wrap
+    HashEntry& e = hashSlot(77, WHITE);
+    storeEntry(e, keyLo, keyHi, 10, 0x0E00, BOUND_EXACT, 5, 0);
+    ASSERT_EQ(probeEntry(e, keyLo, keyHi, 5, 0, -100, 100).outcome, PROBE_RESULT) << round;
+    clearTable();
+    const ProbeResult r = probeEntry(e, keyLo, keyHi, 0, 0, -100, 100);
+    ASSERT_EQ(r.outcome, PROBE_MISS) << round;
+    ASSERT_EQ(entryMove(e), 0u) << round;
+    ASSERT_EQ(entryBound(e), BOUND_EMPTY) << round;
+    ASSERT_EQ(entryDepth(e), 0) << round;
+    // A hint written into a cleared slot keeps nothing of the old entry.
+    HashEntry& hint = currentEntry(e);
+    EXPECT_EQ(hint.score, 0);
+    EXPECT_EQ(hint.boundAndDepth, 0);
+    EXPECT_EQ(hint.depthAndPly, 0);
+  }
 }
 
 TEST_F(TranspositionTest, StoreWritesEveryFieldAtItsByte) {
   hashGeneration = 7;
   HashEntry e{};
   storeEntry(e, 0x11223344u, 0xAABBCCDDu, -2, 0x0E00, BOUND_LOWER, 45, 5);
-  unsigned char bytes[15];
+  unsigned char bytes[16];
   std::memcpy(bytes, &e, sizeof bytes);
-  const unsigned char expected[15] = {0x44,
+  const unsigned char expected[16] = {0x44,
                                       0x33,
                                       0x22,
                                       0x11,
@@ -55,8 +77,9 @@ TEST_F(TranspositionTest, StoreWritesEveryFieldAtItsByte) {
                                       0x0E,
                                       uint8_t(BOUND_LOWER | (45 & 31) << 3),
                                       uint8_t(5 << 1 | 1),
-                                      7};
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
+                                      7,
+                                      tableEpoch};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
 }
 
 TEST_F(TranspositionTest, DepthIsSplitAcrossTwoBytesAndKeptToSixBits) {
@@ -78,6 +101,7 @@ TEST_F(TranspositionTest, PlyIsStoredModulo64AndTheTopBitIsNeverTouched) {
   for (uint8_t top : {uint8_t(0), uint8_t(0x80)}) {
     HashEntry e{};
     e.depthAndPly = top;
+    e.epoch = tableEpoch;
     storeEntry(e, 1, 2, 0, 0, BOUND_UPPER, 32, 70);
     EXPECT_EQ(entryPly(e), 6);
     EXPECT_EQ(e.depthAndPly & 0x80, top);
