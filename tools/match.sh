@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays Tarvelo against another engine under xboard (headless, in a virtual X display) and
-# reports wins, draws, losses, illegal moves, time forfeits, crashes and hangs.
-# Exit status 1 when any game had an illegal move, a time forfeit, a crash or a hang.
+# reports wins, draws, losses, illegal moves, time forfeits, crashes and hangs, and how many book
+# moves Tarvelo played. Exit status 1 when any game had an illegal move, a time forfeit, a crash or
+# a hang (or, with -b, when Tarvelo had the first move and played none from the book).
 #
 # Usage: tools/match.sh [options]
 #   -e ENGINE    the engine program (default: build/tarvelo)
@@ -12,6 +13,9 @@
 #   -i SECONDS   increment per move, with -m 0 (default: 0)
 #   -p MODE      pondering: on, off or alternate (on in every second game; default: alternate)
 #   -d DIR       where games, debug logs and engine logs are kept (default: a new temporary directory)
+#   -k BOOK      the opening book copied beside the engine for each game (default: Tarvelo.bo2 next
+#                to the engine; an empty name plays without a book)
+#   -b           a game in which Tarvelo moves first without a book move counts as a fault
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,7 +27,9 @@ moves=40
 increment=0
 ponder=alternate
 dir=""
-while getopts "e:o:n:t:m:i:p:d:h" opt; do
+book=unset
+require_book=0
+while getopts "e:o:n:t:m:i:p:d:k:bh" opt; do
   case $opt in
     e) engine=$OPTARG ;;
     o) opponent=$OPTARG ;;
@@ -33,7 +39,9 @@ while getopts "e:o:n:t:m:i:p:d:h" opt; do
     i) increment=$OPTARG ;;
     p) ponder=$OPTARG ;;
     d) dir=$OPTARG ;;
-    *) sed -n '5,15s/^# \{0,1\}//p' "$0"; exit 2 ;;
+    k) book=$OPTARG ;;
+    b) require_book=1 ;;
+    *) sed -n '6,19s/^# \{0,1\}//p' "$0"; exit 2 ;;
   esac
 done
 
@@ -49,6 +57,11 @@ if [ ! -x "$engine" ]; then
   exit 2
 fi
 engine=$(cd "$(dirname "$engine")" && pwd)/$(basename "$engine")
+[ "$book" != unset ] || book="$(dirname "$engine")/Tarvelo.bo2"
+if [ -n "$book" ] && [ ! -f "$book" ]; then
+  echo "match: no book at $book (build it first, or -k '' to play without one)" >&2
+  exit 2
+fi
 [ -n "$dir" ] || dir=$(mktemp -d /tmp/tarvelo-match.XXXXXX)
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
@@ -65,10 +78,14 @@ else
   game_limit=$((2 * (control_seconds + 150 * increment) + 120))
 fi
 
-wins=0 draws=0 losses=0 illegal=0 forfeits=0 crashes=0 hangs=0
+wins=0 draws=0 losses=0 illegal=0 forfeits=0 crashes=0 hangs=0 bookless=0
 for ((game = 1; game <= games; game++)); do
   gdir="$dir/game$game"
   mkdir -p "$gdir"
+  # The engine runs by a link in the game's directory, so that its log (named after the program) is
+  # kept there, beside its own copy of the book, which the game's result teaches.
+  ln -sf "$engine" "$gdir/tarvelo"
+  [ -z "$book" ] || cp "$book" "$gdir/Tarvelo.bo2"
   # The engine runs under a wrapper that records its process id and how it ended: xboard does
   # not notice an engine that dies, and would report a time forfeit instead.
   cat > "$gdir/engine.sh" << EOF
@@ -78,7 +95,7 @@ cd "$gdir"
 trap '' TERM INT
 # A background job would read /dev/null: hand it the real input through another descriptor.
 exec 3<&0
-"$engine" <&3 3<&- &
+"$gdir/tarvelo" <&3 3<&- &
 echo \$! > "$gdir/engine.pid"
 wait \$!
 echo \$? > "$gdir/engine.status"
@@ -158,11 +175,19 @@ EOF
     notes="$notes rejected-$rejected-moves"
     illegal=$((illegal + rejected))
   fi
-  printf 'game %d: Tarvelo %s, %s %s, %s%s\n' "$game" "$tarvelo_colour" "${result:-?}" "$ending" \
-    "$([ "$ponder_option" = -ponder ] && echo pondering || echo 'no pondering')" "${notes:+ -$notes}"
+  # A book move is logged with no score before its line: "({ e2e4 })".
+  book_moves=$(grep -cE '\(\{ [a-h][1-8][a-h][1-8][QRBN]? \}\)$' "$gdir/tarvelo.log" 2> /dev/null)
+  if [ "$require_book" -eq 1 ] && [ "$tarvelo_colour" = White ] && [ "${book_moves:-0}" -eq 0 ]; then
+    notes="$notes no-book-move"
+    bookless=$((bookless + 1))
+  fi
+  printf 'game %d: Tarvelo %s, %s %s, %s, %d book moves%s\n' "$game" "$tarvelo_colour" "${result:-?}" "$ending" \
+    "$([ "$ponder_option" = -ponder ] && echo pondering || echo 'no pondering')" "${book_moves:-0}" \
+    "${notes:+ -$notes}"
 done
 
-printf 'Tarvelo: %d wins, %d draws, %d losses; %d illegal moves, %d time forfeits, %d crashes, %d hangs\n' \
-  "$wins" "$draws" "$losses" "$illegal" "$forfeits" "$crashes" "$hangs"
+printf 'Tarvelo: %d wins, %d draws, %d losses; %d illegal moves, %d time forfeits, %d crashes, %d hangs%s\n' \
+  "$wins" "$draws" "$losses" "$illegal" "$forfeits" "$crashes" "$hangs" \
+  "$([ "$require_book" -eq 1 ] && echo "; $bookless games without a book move")"
 echo "games and logs: $dir"
-[ $((illegal + forfeits + crashes + hangs)) -eq 0 ]
+[ $((illegal + forfeits + crashes + hangs + bookless)) -eq 0 ]

@@ -1,5 +1,6 @@
 #include "board/game.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -10,20 +11,6 @@
 #include "hash/transposition.h"
 
 namespace tarvelo {
-
-namespace {
-
-// The square the capturing pawn would move to after a double step from `from` to `to` by a pawn
-// of colour `mover`, when an enemy pawn stands beside `to`; else 0.
-int doubleStepTarget(const Board& b, Color mover, int from, int to) {
-  if (std::abs(from - to) != 16) return 0;
-  int enemyPawn = pawnKind(~mover);
-  bool beside = (fileOf(to) > 0 && b.pieceKind[b.squarePiece[to - 1]] == enemyPawn) ||
-                (fileOf(to) < 7 && b.pieceKind[b.squarePiece[to + 1]] == enemyPawn);
-  return beside ? (from < to ? from : to) + 8 : 0;
-}
-
-}  // namespace
 
 Game::Game() : moveHistory(HISTORY_START_CAPACITY) {
   std::memset(rootMoves, 0, sizeof rootMoves);
@@ -103,10 +90,14 @@ bool Game::isIrreversible(Move move) const {
   return kind == WHITE_PAWN || kind == BLACK_PAWN || board.squarePiece[moveTo(move)] != EMPTY || moveFlag(move) != 0;
 }
 
-int Game::enPassantSquare(Move move) const {
-  int kind = board.pieceKind[board.squarePiece[moveFrom(move)]];
-  if (kind != WHITE_PAWN && kind != BLACK_PAWN) return 0;
-  return doubleStepTarget(board, kind == WHITE_PAWN ? WHITE : BLACK, moveFrom(move), moveTo(move));
+int enPassantTarget(const int32_t* squarePiece, const int32_t* pieceKind, Move move) {
+  const int from = moveFrom(move), to = moveTo(move);
+  const int kind = pieceKind[squarePiece[to]];
+  if ((kind != WHITE_PAWN && kind != BLACK_PAWN) || std::abs(from - to) != 16) return 0;
+  const int enemyPawn = kind == WHITE_PAWN ? BLACK_PAWN : WHITE_PAWN;
+  const bool beside = (fileOf(to) > 0 && pieceKind[squarePiece[to - 1]] == enemyPawn) ||
+                      (fileOf(to) < 7 && pieceKind[squarePiece[to + 1]] == enemyPawn);
+  return beside ? std::min(from, to) + 8 : 0;
 }
 
 int Game::capturedPiece(Move move) const {
@@ -152,7 +143,6 @@ int Game::playMove(Move move) {
   const int k = halfMoveIndex;
   const HistoryRecord record{int16_t(entry), int16_t(capturedPiece(entry)), int16_t(packCastleRights())};
   const bool irreversible = isIrreversible(entry);
-  const int newEpSquare = enPassantSquare(entry);
   positionFromGame(current);
   const uint32_t result = makeMoveFor(sideToMove, rootMoves, entry, false, current);
   if (result & ILLEGAL_MARK) return PLAY_REJECTED;
@@ -160,9 +150,9 @@ int Game::playMove(Move move) {
   halfMoveIndex = k + 1;
   if (size_t(halfMoveIndex) == moveHistory.size()) moveHistory.resize(moveHistory.size() + HISTORY_GROWTH);
   moveHistory[size_t(halfMoveIndex)] = record;
-  epSquare = newEpSquare;
   lastPlayedMove = entry;
   gameFromPosition(current);
+  epSquare = enPassantTarget(board.squarePiece, board.pieceKind, entry);
   sideToMove = ~sideToMove;
   searchSide = sideToMove;
 
@@ -229,12 +219,7 @@ int Game::takeBack() {
 
   // The move that led here decides en passant, both for the list and for the book's key.
   const Move previous = halfMoveIndex >= 0 ? Move(uint16_t(moveHistory[size_t(halfMoveIndex)].move)) : setupDoubleStep;
-  epSquare = 0;
-  if (previous != NO_MOVE) {
-    int kind = board.pieceKind[board.squarePiece[moveTo(previous)]];
-    if (kind == WHITE_PAWN || kind == BLACK_PAWN)
-      epSquare = doubleStepTarget(board, kind == WHITE_PAWN ? WHITE : BLACK, moveFrom(previous), moveTo(previous));
-  }
+  epSquare = previous != NO_MOVE ? enPassantTarget(board.squarePiece, board.pieceKind, previous) : 0;
   regenerateRootMoves(previous);
   lastPlayedMove = 0;
   ponderMove = 0;

@@ -42,6 +42,10 @@ enum PlayResult : int {
   PLAY_DEAD_DRAW = 6,
 };
 
+// The en-passant square after `move`, judged on the board after it: the square a pawn's double
+// step passed over when an enemy pawn stands beside the square it arrived on; else 0.
+int enPassantTarget(const int32_t* squarePiece, const int32_t* pieceKind, Move move);
+
 constexpr int HISTORY_START_CAPACITY = 80, HISTORY_GROWTH = 40;
 
 class Game {
@@ -55,7 +59,6 @@ class Game {
   int takeBack();
 
   bool isIrreversible(Move move) const;
-  int enPassantSquare(Move move) const;
   int capturedPiece(Move move) const;
   int packCastleRights() const;
   void unpackCastleRights(int packed);

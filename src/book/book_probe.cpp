@@ -1,13 +1,32 @@
 #include "book/book_probe.h"
 
+#include <utility>
+
 namespace tarvelo {
 
 bool bookDisabled = false;
 
-// No book reader is built in yet, so every probe misses, exactly as when no book file exists.
-int bookMoveToFront(Game& game, ScoredMove*) {
-  if (bookDisabled || game.bookMissBudget == 0) return 0;
-  --game.bookMissBudget;
+Move probeBook(Game& game, BookRandom random) {
+  const OpenBook book = openBookForReading();
+  if (!book.file) return NO_MOVE;
+  BookEntry entry;
+  if (findBookEntry(book.file.get(), bookKey(game), entry) != BookLookup::FOUND) return NO_MOVE;
+  return pickBookMove(game, entry, random);
+}
+
+int bookMoveToFront(Game& game, ScoredMove* rootList, BookRandom random) {
+  if (bookDisabled || game.bookMissBudget <= 0) return 0;
+  const Move move = probeBook(game, random);
+  if (move == NO_MOVE) {
+    --game.bookMissBudget;
+    return 0;
+  }
+  // Squares decide, so a promotion takes the first listed piece; only usable words may be played.
+  for (ScoredMove* w = rootList; *w; ++w)
+    if (isUsable(*w) && (*w & 0xFFF) == (move & 0xFFF)) {
+      std::swap(*w, rootList[0]);
+      return 1;
+    }
   return 0;
 }
 

@@ -2,14 +2,19 @@
 #pragma once
 
 #include "board/game.h"
+#include "book/book_file.h"
 
 namespace tarvelo {
 
 // Set once at start-up by the command line; a disabled book is never consulted.
 extern bool bookDisabled;
 
+// Opens the book read-only, looks the game's position up and picks a move; 0 when there is none.
+Move probeBook(Game& game, BookRandom random);
+
 // Puts the book's move for the game's position first in `rootList`: 1 when it did, else 0.
-// Every miss lowers the game's miss budget; with the budget spent the book is no longer tried.
-int bookMoveToFront(Game& game, ScoredMove* rootList);
+// Every probe that yields no move lowers the game's miss budget; with the budget spent the book
+// is no longer tried.
+int bookMoveToFront(Game& game, ScoredMove* rootList, BookRandom random);
 
 }  // namespace tarvelo

@@ -1,6 +1,8 @@
 #include <fstream>
 
 #include "board/setup.h"
+#include "book/book_probe.h"
+#include "book/builder/book_builder.h"
 #include "driver/numbers.h"
 #include "driver/output.h"
 #include "driver/startup.h"
@@ -46,9 +48,14 @@ StartMode parseCommandLine(Game& game, const std::vector<Option>& options, const
       default: break;
     }
   }
-  if (!tablesAllocated && allocateTables(config.hashBits) < 0) return StartMode::FAIL;
+  // The check searches off, a book build searches nothing: its new games then need not clear a
+  // table for every line.
+  const bool buildOnly = config.bookBuild && !analysis;
+  const bool searches = !buildOnly || config.badMoveThreshold < CHECK_OFF_THRESHOLD;
+  if (!tablesAllocated && searches && allocateTables(config.hashBits) < 0) return StartMode::FAIL;
+  if (config.bookBuild) bookDisabled = true;
   if (analysis) return StartMode::ANALYSE;
-  if (config.bookBuild) return StartMode::BUILD_BOOK;
+  if (buildOnly) return StartMode::BUILD_BOOK;
   return StartMode::PLAY;
 }
 

@@ -1,3 +1,4 @@
+#include "book/learning.h"
 #include "driver/engine.h"
 #include "search/pv.h"
 #include "search/root.h"
@@ -10,6 +11,7 @@ SearchBackend defaultSearchBackend() {
   backend.ponder = ponder;
   backend.summary = searchSummary;
   backend.status = analysisStatus;
+  backend.learn = learnFromResult;
   return backend;
 }
 

@@ -1,9 +1,9 @@
 #include "driver/startup.h"
 
 #include <csignal>
-#include <cstdio>
 
 #include "board/notation.h"
+#include "book/builder/book_builder.h"
 #include "driver/banner.h"
 #include "driver/engine.h"
 #include "driver/game_log.h"
@@ -13,7 +13,23 @@
 
 namespace tarvelo {
 
+namespace {
+
+BookBuildRequest bookBuildRequest(const EngineConfig& config) {
+  BookBuildRequest request;
+  request.input = config.bookInput;
+  request.pgn = config.bookFromPgn;
+  request.create = config.bookCreate;
+  request.settings.badMoveThreshold = config.badMoveThreshold;
+  request.settings.checkSeconds = config.checkSeconds;
+  request.settings.plyLimit = config.bookPlyLimit;
+  return request;
+}
+
+}  // namespace
+
 int runEngine(int argc, const char* const* argv, std::istream& in) {
+  setBookMessageSink(writeLine);
   Game game;
   GameLog log;
   log.open(argc > 0 && argv[0] ? argv[0] : "");
@@ -30,7 +46,7 @@ int runEngine(int argc, const char* const* argv, std::istream& in) {
       postEnabled = 1;
       think(game);
       return 0;
-    case StartMode::BUILD_BOOK: std::fprintf(stderr, "Book building is not available in this version\n"); return 1;
+    case StartMode::BUILD_BOOK: return runBookBuild(game, bookBuildRequest(config));
     case StartMode::PLAY: break;
   }
 

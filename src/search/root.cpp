@@ -145,7 +145,8 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
 
   const int total = countMoves(rootList);
   rootMovesTotal.store(total, std::memory_order_relaxed);
-  if (bookMoveToFront(game, rootList)) {
+  // The book knows the game's own position only: a ponder search brings its own list.
+  if (rootList == game.rootMoves && bookMoveToFront(game, rootList, std::rand)) {
     currentRootMove.store(rootList[0] & 0xFFFF, std::memory_order_relaxed);
     publishSingleMove(rootList[0]);
     nodeCount.store(1, std::memory_order_relaxed);

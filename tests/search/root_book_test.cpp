@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "board/notation.h"
+#include "book/book_files.h"
+#include "book/book_probe.h"
+#include "hash/transposition.h"
+#include "search/root.h"
+#include "search/search_control.h"
+
+namespace tarvelo {
+namespace {
+
+using namespace testing;
+
+class RootBookTest : public InTempDirectory {};
+
+TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
+  ASSERT_GE(allocateTables(19), 0);
+  postEnabled = 0;
+  Game game;
+  game.buildStartMoves();
+  game.maxDepth = 2;
+  game.targetTime = game.maxTime = UNLIMITED_TENTHS;
+
+  // Thinking on the opponent's time searches another position than the game's: no probe, so no
+  // miss is spent.
+  game.ponderMove = parseCoordinateMove("e2e4", WHITE);
+  abortSearch = 0;
+  EXPECT_NE(ponder(game), NO_MOVE);
+  EXPECT_EQ(game.bookMissBudget, 10);
+  EXPECT_EQ(game.lastBookPly, -1);
+
+  // The game's own search does ask, and misses here.
+  game.ponderMove = game.ponderBestMove = 0;
+  abortSearch = 0;
+  EXPECT_TRUE(isUsable(think(game)));
+  EXPECT_EQ(game.bookMissBudget, 9);
+
+  // With a book, a hit is played without a search: score 1.
+  writeFile(BOOK_FILE_NAME, rawRecord(START_KEY, {{0, 0, G1F3}}));
+  abortSearch = 0;
+  const ScoredMove booked = think(game);
+  EXPECT_EQ(booked & 0xFFFF, G1F3);
+  EXPECT_EQ(scoreOf(booked), 1);
+  freeTables();
+}
+
+}  // namespace
+}  // namespace tarvelo
