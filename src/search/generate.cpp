@@ -134,28 +134,27 @@ int generateCaptures(ScoredMove* list, uint32_t entryMove, bool withEnPassant) {
     if (from == CAPTURED) continue;
     const int kind = b.pieceKind[i];
     if (kind == pawnKind(Us)) {
-      for (const PawnStep* step = pawnSteps(Us, from); step->target >= 0;) {
-        const int to = step->target, content = b.squarePiece[to];
-        if (step->flags & PAWN_PUSH) {
-          // Only a push onto the last rank counts, and only as a queen.
-          if (content == EMPTY && (step->flags & PAWN_PROMOTES))
-            append(out, list, encodeMove(from, to, PROMOTE_QUEEN) | uint32_t(QUIESCENCE_PROMOTION_ORDER) << 16);
-          step += step->skip;
-          continue;
-        }
-        if (isEnemy<Us>(content)) {
-          if (content == enemyKing) return -1;
-          if (step->flags & PAWN_PROMOTES)
-            append(out, list, encodeMove(from, to, PROMOTE_QUEEN) | uint32_t(QUIESCENCE_PROMOTION_ORDER) << 16);
-          else
-            append(out, list, encodeMove(from, to) | captureOrder(content, i) << 16);
-        }
-        ++step;
+      // Only a push onto the last rank counts, and only as a queen; it comes before the
+      // captures, which come from the lower square up, as in the pawn's step list.
+      constexpr int forward = Us == WHITE ? 8 : -8;
+      const bool promotes = rankOf(from) == (Us == WHITE ? 6 : 1);
+      const ScoredMove promotion = uint32_t(QUIESCENCE_PROMOTION_ORDER) << 16 | PROMOTE_QUEEN;
+      if (promotes && b.squarePiece[from + forward] == EMPTY)
+        append(out, list, encodeMove(from, from + forward) | promotion);
+      for (Bitboard targets = pawnAttacks(Us, from) & theirs; targets; targets &= targets - 1) {
+        const int to = lowestSquare(targets), content = b.squarePiece[to];
+        if (content == enemyKing) return -1;
+        append(out, list, encodeMove(from, to) | (promotes ? promotion : captureOrder(content, i) << 16));
       }
     } else {
       Bitboard targets = pieceAttacks(kind, from, all) & theirs;
       if (!targets) continue;
       if (targets & squareBit(b.pieceSquare[enemyKing])) return -1;
+      if (!(targets & (targets - 1))) {
+        const int to = lowestSquare(targets);
+        append(out, list, encodeMove(from, to) | captureOrder(b.squarePiece[to], i) << 16);
+        continue;
+      }
       // At most one capture per ray (or jump), emitted in the order of the man's step list.
       ScoredMove byStep[8] = {};
       for (; targets; targets &= targets - 1) {

@@ -319,10 +319,13 @@ int search(uint32_t move, int flags, int depth, int alpha, int beta, const Searc
   SearchState state = parent;
   if (!(flags & SF_PROBE_ONLY)) countNode();
   const int captured = makeEntryMove<Us>(move, state);
-  // The node reads its transposition and pawn entries soon: start fetching them now, while the
-  // legality test and the extensions run.
+  // The node reads its transposition, repetition and pawn entries soon: start fetching them now,
+  // while the legality test and the extensions run.
   __builtin_prefetch(&PawnCache.entries[pawnSlot(state.pawnHashKey, Us)]);
-  if (depth >= 0) __builtin_prefetch(&hashSlot(state.hashKey, Us));
+  if (depth >= 0) {
+    __builtin_prefetch(&hashSlot(state.hashKey, Us));
+    __builtin_prefetch(&SearchRepetitions->entries[slotIndex(state.hashKey, Us, REPETITION_SLOTS - 1)]);
+  }
   const int score = enteredNode<Us>(move, captured, flags, depth, alpha, beta, parent, state);
   unmakeEntryMove<Us>(move, captured);
   return score;
