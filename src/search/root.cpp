@@ -8,6 +8,7 @@
 #include "hash/pawn_table.h"
 #include "hash/repetition.h"
 #include "hash/transposition.h"
+#include "search/eval_cache.h"
 #include "search/ordering.h"
 #include "search/pv.h"
 #include "search/search_board.h"
@@ -158,6 +159,7 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
   }
 
   recomputeDerived(position);
+  startEvalCacheSearch();
   setTimeLimits(softLimit, hardLimit);
   nextGeneration();
   if (fresh) {

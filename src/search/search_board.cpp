@@ -1,5 +1,7 @@
 #include "search/search_board.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "board/tables.h"
@@ -26,6 +28,33 @@ void rebuildOccupancy() {
       searchBoard.occupied[colorOfIndex(i)] |= squareBit(searchBoard.pieceSquare[i]);
 }
 
+namespace {
+
+// Random words for the men key, one per man and square, made at compile time (splitmix64).
+constexpr auto ManWords = [] {
+  std::array<uint64_t, 32 * 64> words{};
+  uint64_t state = 0x2545F4914F6CDD1Dull;
+  for (uint64_t& word : words) {
+    uint64_t z = state += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    word = z ^ (z >> 31);
+  }
+  return words;
+}();
+
+// A man's word; its kind turns the word, so a promotion changes the key.
+inline uint64_t manWord(int man, int kind, int square) { return std::rotl(ManWords[man * 64 + square], kind); }
+
+}  // namespace
+
+uint64_t menKeyOf(const int32_t* pieceSquare, const int32_t* pieceKind) {
+  uint64_t key = 0;
+  for (int i = 0; i < 32; ++i)
+    if (pieceSquare[i] != CAPTURED) key ^= manWord(i, pieceKind[i], pieceSquare[i]);
+  return key;
+}
+
 SearchState searchStateOf(const Position& pos) {
   SearchState s;
   std::memcpy(s.castleRights, pos.castleRights, sizeof s.castleRights);
@@ -46,6 +75,7 @@ SearchState searchStateOf(const Position& pos) {
   s.imbalanceStartPly = pos.searchMarks[0];
   s.whiteRestoreDelay = pos.searchMarks[1];
   s.blackRestoreDelay = pos.searchMarks[2];
+  s.menKey = menKeyOf(pos.pieceSquare, pos.pieceKind);
   return s;
 }
 
@@ -108,6 +138,7 @@ inline void removeFromState(SearchState& s, int victim, int square) {
   s.material -= SIGN<Victim> * value;
   const int index = keyIndex(victim, kind, square);
   toggleKeys(s, index);
+  s.menKey ^= manWord(victim, kind, square);
   s.pstScore -= SIGN<Victim> * pstOf<Victim>()[kind][square];
   if (kind == pawnKind(Victim)) {
     --s.pawnCount[Victim];
@@ -148,6 +179,7 @@ int makeEntryMove(Move move, SearchState& s) {
   B.squarePiece[to] = mover;
   B.pieceSquare[mover] = to;
   B.occupied[Them] ^= squareBit(from) | squareBit(to);
+  s.menKey ^= manWord(mover, kind, from) ^ manWord(mover, kind, to);
   const int fromIndex = keyIndex(mover, kind, from), toIndex = keyIndex(mover, kind, to);
   toggleKeys(s, fromIndex);
   toggleKeys(s, toIndex);
@@ -203,6 +235,7 @@ int makeEntryMove(Move move, SearchState& s) {
       const int rook = base + (short_ ? KING_ROOK : QUEEN_ROOK);
       const int rookFrom = back + (short_ ? 7 : 0), rookTo = back + (short_ ? 5 : 3);
       moveRook<Them>(rook, rookFrom, rookTo);
+      s.menKey ^= manWord(rook, ROOK, rookFrom) ^ manWord(rook, ROOK, rookTo);
       toggleKeys(s, keyIndex(rook, ROOK, rookFrom));
       toggleKeys(s, keyIndex(rook, ROOK, rookTo));
       s.pstScore += SIGN<Them> * (pstOf<Them>()[ROOK][rookTo] - pstOf<Them>()[ROOK][rookFrom]);
@@ -234,6 +267,7 @@ int makeEntryMove(Move move, SearchState& s) {
       s.pstScore += SIGN<Them> * (pstOf<Them>()[newKind][to] - pstOf<Them>()[kind][to]);
       toggleKeys(s, toIndex);
       toggleKeys(s, keyIndex(mover, newKind, to));
+      s.menKey ^= manWord(mover, kind, to) ^ manWord(mover, newKind, to);
       togglePawnKeys(s, toIndex);  // only pawns belong to the pawn keys
       --s.pawnCount[Them];
       ++s.pieceCount[Them];

@@ -40,11 +40,15 @@ struct SearchState {
   int32_t imbalanceStartPly;
   int32_t whiteRestoreDelay;
   int32_t blackRestoreDelay;
+  // Every man by its index, kind and square. The position keys see only a man's kind and colour,
+  // but the evaluation reads men by index (which rook, which knight, a promoted queen or the
+  // original one), so cached evaluations are told apart by this key.
+  uint64_t menKey;
 
   uint64_t checkKey64() const { return uint64_t(checkKey[1]) << 32 | checkKey[0]; }
   uint64_t pawnCheckKey64() const { return uint64_t(pawnCheckKey[1]) << 32 | pawnCheckKey[0]; }
 };
-static_assert(sizeof(SearchState) == 108, "27 words");
+static_assert(sizeof(SearchState) == 120, "27 words and the men key");
 
 // The board arrays of a Position, laid out the same way, and the squares each colour occupies,
 // kept in step with them for the attack tests and the mobility count.
@@ -78,6 +82,8 @@ inline int drawScoreForWhite() {
 void loadSearchBoard(const Position& pos);
 // Recomputes the occupied squares from the arrays, for code that wrote the arrays directly.
 void rebuildOccupancy();
+// The men key of a board: the word of each man on it.
+uint64_t menKeyOf(const int32_t* pieceSquare, const int32_t* pieceKind);
 // The SearchState holding the scalar fields of `pos`.
 SearchState searchStateOf(const Position& pos);
 

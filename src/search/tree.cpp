@@ -7,6 +7,7 @@
 #include "hash/pawn_table.h"
 #include "hash/repetition.h"
 #include "hash/transposition.h"
+#include "search/eval_cache.h"
 #include "search/generate.h"
 #include "search/ordering.h"
 #include "search/pv.h"
@@ -129,7 +130,7 @@ int quiescence(uint32_t move, int depth, int alpha, int beta, SearchState& state
   const int material = clampEval(Us == WHITE ? state.material : -state.material);
   if (beta <= material - margin) return beta;
 
-  const int standPat = evaluate(Us, state);
+  const int standPat = cachedEvaluate<Us>(state);
   if (standPat > alpha) {
     alpha = standPat;
     if (standPat >= beta) return standPat;
@@ -191,7 +192,7 @@ int fullWidth(uint32_t move, int captured, int flags, int depth, int passedDepth
 
   ScoredMove list[MOVE_LIST_CAPACITY];
   generateMoves<Us>(list, state, move);
-  if (ply == MAX_PLY) return evaluate(Us, state);
+  if (ply == MAX_PLY) return cachedEvaluate<Us>(state);
 
   if (check) {
     int kept = 0;

@@ -86,6 +86,7 @@ inline SearchState recomputedState(const SearchState& s) {
     }
   }
   r.pstScore = pieceSquareSum(pos);
+  r.menKey = menKeyOf(pos.pieceSquare, pos.pieceKind);
   return r;
 }
 
@@ -98,16 +99,21 @@ inline void expectConsistent(const SearchState& s, const std::string& where) {
   EXPECT_EQ(s.pawnCheckKey64(), r.pawnCheckKey64()) << where;
   EXPECT_EQ(s.material, r.material) << where;
   EXPECT_EQ(s.pstScore, r.pstScore) << where;
+  EXPECT_EQ(s.menKey, r.menKey) << where;
   for (int c = 0; c < 2; ++c) {
     EXPECT_EQ(s.pieceCount[c], r.pieceCount[c]) << where << " colour " << c;
     EXPECT_EQ(s.pawnCount[c], r.pawnCount[c]) << where << " colour " << c;
     EXPECT_EQ(s.pawnFiles[c], r.pawnFiles[c]) << where << " colour " << c;
     EXPECT_EQ(s.nonPawnMaterial[c], r.nonPawnMaterial[c]) << where << " colour " << c;
   }
+  Bitboard occupied[2] = {0, 0};
   for (int i = 0; i < 32; ++i)
     if (searchBoard.pieceSquare[i] != CAPTURED) {
       EXPECT_EQ(searchBoard.pieceValue[i], SearchValue[searchBoard.pieceKind[i]]) << where << " man " << i;
+      occupied[colorOfIndex(i)] |= squareBit(searchBoard.pieceSquare[i]);
     }
+  EXPECT_EQ(searchBoard.occupied[WHITE], occupied[WHITE]) << where;
+  EXPECT_EQ(searchBoard.occupied[BLACK], occupied[BLACK]) << where;
 }
 
 // Makes the entry move of a node of `nodeSide` on the search board as the tree search does:
