@@ -17,14 +17,23 @@ inline int lowestSquare(Bitboard b) { return std::countr_zero(b); }
 inline int highestSquare(Bitboard b) { return 63 - std::countl_zero(b); }
 inline int countSquares(Bitboard b) { return std::popcount(b); }
 
-// The eight ray directions; the first four run towards higher squares.
-enum RayDirection : int { NORTH, EAST, NORTH_EAST, NORTH_WEST, SOUTH, WEST, SOUTH_WEST, SOUTH_EAST };
+// Slider attacks by table: the blockers on a slider's rays, multiplied by a factor found at
+// start-up ("magic" multiplication), give the index of the attack set in a table per square.
+struct Magic {
+  Bitboard mask;    // the squares whose occupancy matters: the rays without their last square
+  uint64_t factor;  // maps every subset of `mask` to an index holding that subset's attacks
+  const Bitboard* attacks;
+  unsigned shift;
+
+  unsigned index(Bitboard occupied) const { return unsigned(((occupied & mask) * factor) >> shift); }
+};
 
 struct AttackTables {
   Bitboard knight[64];
   Bitboard king[64];
   Bitboard pawn[2][64];  // squares a pawn of that colour on the square attacks
-  Bitboard ray[8][64];   // squares from the square to the edge, the square itself excluded
+  Magic rook[64];
+  Magic bishop[64];
 };
 
 extern AttackTables Attacks;
@@ -36,23 +45,14 @@ inline Bitboard knightAttacks(int square) { return Attacks.knight[square]; }
 inline Bitboard kingAttacks(int square) { return Attacks.king[square]; }
 inline Bitboard pawnAttacks(Color c, int square) { return Attacks.pawn[c][square]; }
 
-// A ray up to and including its first occupied square: the blocker nearest the square is the
-// lowest one on rays towards higher squares and the highest one on the others.
-template <RayDirection D>
-inline Bitboard rayAttacks(int square, Bitboard occupied) {
-  Bitboard ray = Attacks.ray[D][square];
-  if (const Bitboard blockers = ray & occupied)
-    ray ^= Attacks.ray[D][D < SOUTH ? lowestSquare(blockers) : highestSquare(blockers)];
-  return ray;
-}
-
+// Rays up to and including their first occupied square.
 inline Bitboard rookAttacks(int square, Bitboard occupied) {
-  return rayAttacks<NORTH>(square, occupied) | rayAttacks<EAST>(square, occupied) |
-         rayAttacks<SOUTH>(square, occupied) | rayAttacks<WEST>(square, occupied);
+  const Magic& m = Attacks.rook[square];
+  return m.attacks[m.index(occupied)];
 }
 inline Bitboard bishopAttacks(int square, Bitboard occupied) {
-  return rayAttacks<NORTH_EAST>(square, occupied) | rayAttacks<NORTH_WEST>(square, occupied) |
-         rayAttacks<SOUTH_WEST>(square, occupied) | rayAttacks<SOUTH_EAST>(square, occupied);
+  const Magic& m = Attacks.bishop[square];
+  return m.attacks[m.index(occupied)];
 }
 inline Bitboard queenAttacks(int square, Bitboard occupied) {
   return rookAttacks(square, occupied) | bishopAttacks(square, occupied);
