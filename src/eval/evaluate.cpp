@@ -113,14 +113,10 @@ int endgameMaterial(const SearchState& s) {
   return m < 0 ? m + matingDistance<BLACK>(c) : m - matingDistance<WHITE>(c);
 }
 
-int evaluate(Color side, SearchState& s) {
-  EvalTerms terms;
-  return evaluate(side, s, terms);
-}
+namespace {
 
-int evaluate(Color side, SearchState& s, EvalTerms& t) {
+int evaluate(Color side, SearchState& s, EvalTerms& t, int phase) {
   t = EvalTerms{};
-  const int phase = currentPhase(s);
   s.phase = phase;
   t.phase = phase;
   t.material = s.material;
@@ -174,6 +170,20 @@ int evaluate(Color side, SearchState& s, EvalTerms& t) {
   score -= score % 4;
   t.whiteScore = score;
   return side == WHITE ? score : -score;
+}
+
+}  // namespace
+
+int evaluate(Color side, SearchState& s) {
+  EvalTerms terms;
+  return evaluate(side, s, terms, currentPhase(s));
+}
+
+int evaluate(Color side, SearchState& s, EvalTerms& terms) { return evaluate(side, s, terms, currentPhase(s)); }
+
+int evaluateInPhase(Color side, SearchState& s, int phase) {
+  EvalTerms terms;
+  return evaluate(side, s, terms, phase);
 }
 
 }  // namespace tarvelo

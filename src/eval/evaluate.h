@@ -34,6 +34,8 @@ struct EvalTerms {
 int evaluate(Color side, SearchState& state);
 // The same, filling `terms` as well.
 int evaluate(Color side, SearchState& state, EvalTerms& terms);
+// The same for a caller that has computed the node's phase already.
+int evaluateInPhase(Color side, SearchState& state, int phase);
 
 // Material term of phase 5 (no pawns, few pieces), from White's point of view: drives the
 // stronger king towards the edge (or the right corner), and scores drawn material as a draw.

@@ -245,19 +245,26 @@ struct SeventhRank : Side<Us> {
 template <Color Us>
 struct Mobility {
   // Squares each piece of the first set (queen, rooks, bishops, knights; not promoted men) reaches
-  // that are empty or hold an enemy man; a piece that reaches no empty square costs 8.
+  // that are empty or hold an enemy man; a piece that reaches no empty square costs 8. Those men
+  // keep their indices and kinds for the whole game (a set-up gives extra pieces pawn slots), so
+  // each is read by its index.
   static int value() {
     const SearchBoard& b = searchBoard;
     const Bitboard all = b.allMen(), notOurs = ~b.occupied[Us];
-    constexpr int ourBase = colorBase(Us);
+    constexpr int base = colorBase(Us);
     int v = 0;
-    for (int i = ourBase + 1; i < ourBase + 8; ++i) {
-      const int from = b.pieceSquare[i];
-      if (from == CAPTURED) continue;
-      const Bitboard reached = pieceAttacks(b.pieceKind[i], from, all);
+    auto count = [&](Bitboard reached) {
       v += countSquares(reached & notOurs);
       if (!(reached & ~all)) v -= 8;
-    }
+    };
+    auto square = [&](int role) { return b.pieceSquare[base + role]; };
+    if (square(QUEEN_ROLE) != CAPTURED) count(queenAttacks(square(QUEEN_ROLE), all));
+    for (int role : {A_ROOK, H_ROOK})
+      if (square(role) != CAPTURED) count(rookAttacks(square(role), all));
+    for (int role : {C_BISHOP, F_BISHOP})
+      if (square(role) != CAPTURED) count(bishopAttacks(square(role), all));
+    for (int role : {B_KNIGHT, G_KNIGHT})
+      if (square(role) != CAPTURED) count(knightAttacks(square(role)));
     return v;
   }
 };

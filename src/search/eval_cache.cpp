@@ -42,7 +42,7 @@ int cachedEvaluate(SearchState& s) {
     s.phase = phase;
     return e.score;
   }
-  const int score = evaluate(Us, s);
+  const int score = evaluateInPhase(Us, s, phase);
   e = {s.menKey, int16_t(score), int16_t(delayDifference), castling, uint8_t(phase), currentEpoch};
   return score;
 }

@@ -15,20 +15,10 @@ namespace {
 // History values are shifted so that they stay below 32768, beneath every special value.
 int historyShiftFor(uint32_t historyMax) { return std::max(0, int(std::bit_width(historyMax)) - 15); }
 
-// A square below the far ranks that an enemy pawn of Us's opponent attacks.
+// A square that a pawn of Us's opponent attacks.
 template <Color Us>
-bool enemyPawnAttacks(int square) {
-  const int32_t* squarePiece = searchBoard.squarePiece;
-  const int32_t* kind = searchBoard.pieceKind;
-  if constexpr (Us == WHITE) {
-    if (square >= 48) return false;
-    return (fileOf(square) != 0 && kind[squarePiece[square + 7]] == BLACK_PAWN) ||
-           (fileOf(square) != 7 && kind[squarePiece[square + 9]] == BLACK_PAWN);
-  } else {
-    if (square < 16) return false;
-    return (fileOf(square) != 7 && kind[squarePiece[square - 7]] == WHITE_PAWN) ||
-           (fileOf(square) != 0 && kind[squarePiece[square - 9]] == WHITE_PAWN);
-  }
+inline bool enemyPawnAttacks(int square) {
+  return pawnAttacks(Us, square) & searchBoard.pawns[~Us];
 }
 
 constexpr int PAWN_VALUE_LIMIT = 512;

@@ -22,10 +22,14 @@ void loadSearchBoard(const Position& pos) {
 }
 
 void rebuildOccupancy() {
-  searchBoard.occupied[WHITE] = searchBoard.occupied[BLACK] = 0;
-  for (int i = 0; i < 32; ++i)
-    if (searchBoard.pieceSquare[i] != CAPTURED)
-      searchBoard.occupied[colorOfIndex(i)] |= squareBit(searchBoard.pieceSquare[i]);
+  SearchBoard& b = searchBoard;
+  b.occupied[WHITE] = b.occupied[BLACK] = b.pawns[WHITE] = b.pawns[BLACK] = 0;
+  for (int i = 0; i < 32; ++i) {
+    if (b.pieceSquare[i] == CAPTURED) continue;
+    const Color c = colorOfIndex(i);
+    b.occupied[c] |= squareBit(b.pieceSquare[i]);
+    if (b.pieceKind[i] == pawnKind(c)) b.pawns[c] |= squareBit(b.pieceSquare[i]);
+  }
 }
 
 namespace {
@@ -117,18 +121,12 @@ inline int (&pstOf())[7][64] {
 template <Color Side>
 constexpr int SIGN = Side == WHITE ? 1 : -1;
 
-// True when a pawn of `Side` stands on `file` (ranks 2-7).
-template <Color Side>
-inline bool pawnOnFile(int file) {
-  for (int square = file + 8; square < 56; square += 8)
-    if (B.pieceKind[B.squarePiece[square]] == pawnKind(Side)) return true;
-  return false;
-}
+constexpr Bitboard FILE_A = 0x0101010101010101ull;
 
 // Clears the file bit of `Side` when its last pawn has left that file.
 template <Color Side>
 inline void leaveFile(SearchState& s, int file) {
-  if (!pawnOnFile<Side>(file)) s.pawnFiles[Side] &= ~(1 << file);
+  if (!(B.pawns[Side] & FILE_A << file)) s.pawnFiles[Side] &= ~(1 << file);
 }
 
 // Takes a man of `Victim` off `square` in the state (the board is done by the caller).
@@ -143,6 +141,7 @@ inline void removeFromState(SearchState& s, int victim, int square) {
   if (kind == pawnKind(Victim)) {
     --s.pawnCount[Victim];
     togglePawnKeys(s, index);
+    B.pawns[Victim] ^= squareBit(square);
     leaveFile<Victim>(s, fileOf(square));
   } else {
     --s.pieceCount[Victim];
@@ -187,6 +186,7 @@ int makeEntryMove(Move move, SearchState& s) {
   if (pawnMove) {
     togglePawnKeys(s, fromIndex);
     togglePawnKeys(s, toIndex);
+    B.pawns[Them] ^= squareBit(from) | squareBit(to);
   }
   s.pstScore += SIGN<Them> * (pstOf<Them>()[kind][to] - pstOf<Them>()[kind][from]);
 
@@ -271,6 +271,7 @@ int makeEntryMove(Move move, SearchState& s) {
       togglePawnKeys(s, toIndex);  // only pawns belong to the pawn keys
       --s.pawnCount[Them];
       ++s.pieceCount[Them];
+      B.pawns[Them] ^= squareBit(to);
       leaveFile<Them>(s, fileOf(to));
       break;
     }
@@ -290,6 +291,7 @@ void unmakeOnBoard(Move move, int captured) {
   B.pieceSquare[mover] = from;
   B.squarePiece[to] = EMPTY;
   B.occupied[Them] ^= squareBit(from) | squareBit(to);
+  if (B.pieceKind[mover] == pawnKind(Them)) B.pawns[Them] ^= squareBit(from) | squareBit(to);
   switch (moveFlag(move)) {
     case 0: break;
     case CASTLE_KING_SIDE: moveRook<Them>(base + KING_ROOK, back + 5, back + 7); break;
@@ -299,17 +301,20 @@ void unmakeOnBoard(Move move, int captured) {
       B.squarePiece[square] = captured;
       B.pieceSquare[captured] = square;
       B.occupied[Us] ^= squareBit(square);
+      B.pawns[Us] ^= squareBit(square);
       return;
     }
     default:
       B.pieceKind[mover] = pawnKind(Them);
       B.pieceValue[mover] = PAWN_VALUE;
+      B.pawns[Them] ^= squareBit(from);
       break;
   }
   if (captured != EMPTY) {
     B.squarePiece[to] = captured;
     B.pieceSquare[captured] = to;
     B.occupied[Us] ^= squareBit(to);
+    if (B.pieceKind[captured] == pawnKind(Us)) B.pawns[Us] ^= squareBit(to);
   }
 }
 
@@ -330,11 +335,13 @@ void remakeOnBoard(Move move) {
   if (victim != EMPTY) {
     B.pieceSquare[victim] = CAPTURED;
     B.occupied[Us] ^= squareBit(to);
+    if (B.pieceKind[victim] == pawnKind(Us)) B.pawns[Us] ^= squareBit(to);
   }
   B.squarePiece[from] = EMPTY;
   B.squarePiece[to] = mover;
   B.pieceSquare[mover] = to;
   B.occupied[Them] ^= squareBit(from) | squareBit(to);
+  if (B.pieceKind[mover] == pawnKind(Them)) B.pawns[Them] ^= squareBit(from) | squareBit(to);
   switch (moveFlag(move)) {
     case 0: break;
     case CASTLE_KING_SIDE: moveRook<Them>(base + KING_ROOK, back + 7, back + 5); break;
@@ -344,11 +351,13 @@ void remakeOnBoard(Move move) {
       B.pieceSquare[B.squarePiece[square]] = CAPTURED;
       B.squarePiece[square] = EMPTY;
       B.occupied[Us] ^= squareBit(square);
+      B.pawns[Us] ^= squareBit(square);
       break;
     }
     default:
       B.pieceKind[mover] = promotionKind(move);
       B.pieceValue[mover] = SearchValue[promotionKind(move)];
+      B.pawns[Them] ^= squareBit(to);
       break;
   }
 }

@@ -50,14 +50,15 @@ struct SearchState {
 };
 static_assert(sizeof(SearchState) == 120, "27 words and the men key");
 
-// The board arrays of a Position, laid out the same way, and the squares each colour occupies,
-// kept in step with them for the attack tests and the mobility count.
+// The board arrays of a Position, laid out the same way, and the squares each colour's men and
+// pawns occupy, kept in step with them for the attack tests, the mobility count and pawn files.
 struct SearchBoard {
   int32_t pieceSquare[32];  // CAPTURED for a man off the board
   int32_t squarePiece[64];  // EMPTY for an empty square
   int32_t pieceKind[33];    // slot EMPTY holds -1
   int32_t pieceValue[33];   // slot EMPTY holds 0
   Bitboard occupied[2];
+  Bitboard pawns[2];  // the men of each colour that are pawns now (not promoted)
 
   Bitboard allMen() const { return occupied[WHITE] | occupied[BLACK]; }
 };
@@ -80,7 +81,7 @@ inline int drawScoreForWhite() {
 // Copies the board arrays of `pos` onto the search board. `pos` should have had recomputeDerived
 // run on it so that values are the search set and the piece-square tables match.
 void loadSearchBoard(const Position& pos);
-// Recomputes the occupied squares from the arrays, for code that wrote the arrays directly.
+// Recomputes the occupied and pawn squares from the arrays, for code that wrote them directly.
 void rebuildOccupancy();
 // The men key of a board: the word of each man on it.
 uint64_t menKeyOf(const int32_t* pieceSquare, const int32_t* pieceKind);

@@ -106,14 +106,18 @@ inline void expectConsistent(const SearchState& s, const std::string& where) {
     EXPECT_EQ(s.pawnFiles[c], r.pawnFiles[c]) << where << " colour " << c;
     EXPECT_EQ(s.nonPawnMaterial[c], r.nonPawnMaterial[c]) << where << " colour " << c;
   }
-  Bitboard occupied[2] = {0, 0};
+  Bitboard occupied[2] = {0, 0}, pawns[2] = {0, 0};
   for (int i = 0; i < 32; ++i)
     if (searchBoard.pieceSquare[i] != CAPTURED) {
       EXPECT_EQ(searchBoard.pieceValue[i], SearchValue[searchBoard.pieceKind[i]]) << where << " man " << i;
-      occupied[colorOfIndex(i)] |= squareBit(searchBoard.pieceSquare[i]);
+      const Color c = colorOfIndex(i);
+      occupied[c] |= squareBit(searchBoard.pieceSquare[i]);
+      if (searchBoard.pieceKind[i] == pawnKind(c)) pawns[c] |= squareBit(searchBoard.pieceSquare[i]);
     }
-  EXPECT_EQ(searchBoard.occupied[WHITE], occupied[WHITE]) << where;
-  EXPECT_EQ(searchBoard.occupied[BLACK], occupied[BLACK]) << where;
+  for (Color c : {WHITE, BLACK}) {
+    EXPECT_EQ(searchBoard.occupied[c], occupied[c]) << where << " colour " << c;
+    EXPECT_EQ(searchBoard.pawns[c], pawns[c]) << where << " colour " << c;
+  }
 }
 
 // Makes the entry move of a node of `nodeSide` on the search board as the tree search does:
