@@ -118,6 +118,13 @@ void buildAttackTables() {
   }
   buildMagics(Attacks.rook, RookTable, RookSteps);
   buildMagics(Attacks.bishop, BishopTable, BishopSteps);
+  for (int a = 0; a < 64; ++a)
+    for (int b = 0; b < 64; ++b) {
+      if (rookAttacks(a, 0) & squareBit(b))
+        Attacks.between[a][b] = rookAttacks(a, squareBit(b)) & rookAttacks(b, squareBit(a));
+      else if (bishopAttacks(a, 0) & squareBit(b))
+        Attacks.between[a][b] = bishopAttacks(a, squareBit(b)) & bishopAttacks(b, squareBit(a));
+    }
 }
 
 }  // namespace

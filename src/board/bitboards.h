@@ -34,6 +34,7 @@ struct AttackTables {
   Bitboard pawn[2][64];  // squares a pawn of that colour on the square attacks
   Magic rook[64];
   Magic bishop[64];
+  Bitboard between[64][64];  // squares strictly between two squares of a line or diagonal, else none
 };
 
 extern AttackTables Attacks;
@@ -44,6 +45,7 @@ void initAttackTables();
 inline Bitboard knightAttacks(int square) { return Attacks.knight[square]; }
 inline Bitboard kingAttacks(int square) { return Attacks.king[square]; }
 inline Bitboard pawnAttacks(Color c, int square) { return Attacks.pawn[c][square]; }
+inline Bitboard squaresBetween(int a, int b) { return Attacks.between[a][b]; }
 
 // Rays up to and including their first occupied square.
 inline Bitboard rookAttacks(int square, Bitboard occupied) {

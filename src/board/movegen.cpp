@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "board/bitboards.h"
 #include "board/tables.h"
 
 namespace tarvelo {
@@ -169,6 +170,83 @@ inline bool isLegal(const Position& pos, Move move) {
   return !leavesKingAttacked<Us>(copy, move);
 }
 
+// The men of a position as square sets, gathered once to judge the legality of all its moves
+// without playing each of them on a copy.
+struct MenSets {
+  Bitboard occupied[2] = {0, 0};
+  Bitboard kind[2][7] = {};  // by colour and kind
+
+  explicit MenSets(const Position& p) {
+    for (int i = 0; i < 32; ++i) {
+      const int square = p.pieceSquare[i];
+      if (square == CAPTURED) continue;
+      occupied[colorOfIndex(i)] |= squareBit(square);
+      kind[colorOfIndex(i)][p.pieceKind[i]] |= squareBit(square);
+    }
+  }
+  Bitboard all() const { return occupied[WHITE] | occupied[BLACK]; }
+
+  // The men of `By` that attack `square` when `occupancy` stands on the board.
+  template <Color By>
+  Bitboard attackers(int square, Bitboard occupancy) const {
+    const Bitboard(&k)[7] = kind[By];
+    return (knightAttacks(square) & k[KNIGHT]) | (kingAttacks(square) & k[KING]) |
+           (pawnAttacks(~By, square) & k[pawnKind(By)]) | (rookAttacks(square, occupancy) & (k[ROOK] | k[QUEEN])) |
+           (bishopAttacks(square, occupancy) & (k[BISHOP] | k[QUEEN]));
+  }
+};
+
+// Marks every move of `Us` in the list that would leave its king attacked; returns the number of
+// legal ones. A move is judged from the position as it stands: the king must not step onto an
+// attacked square, a pinned man must stay on its pin line, and in check the move must take or
+// block the lone checker. Castling and en passant, where more than one man moves, are played out.
+template <Color Us>
+int markIllegalMoves(const Position& p, ScoredMove* begin, ScoredMove* end) {
+  constexpr Color Them = ~Us;
+  const MenSets men(p);
+  const Bitboard all = men.all();
+  const int king = p.pieceSquare[colorBase(Us)];
+  const Bitboard checkers = men.attackers<Them>(king, all);
+
+  // Men of Us that alone stand between the king and an enemy slider, with the squares they may go to.
+  Bitboard pinned = 0;
+  Bitboard pinLine[64];
+  const Bitboard(&their)[7] = men.kind[Them];
+  Bitboard snipers =
+      (rookAttacks(king, 0) & (their[ROOK] | their[QUEEN])) | (bishopAttacks(king, 0) & (their[BISHOP] | their[QUEEN]));
+  for (; snipers; snipers &= snipers - 1) {
+    const int sniper = lowestSquare(snipers);
+    const Bitboard between = squaresBetween(king, sniper);
+    const Bitboard blockers = between & all;
+    if (blockers && !(blockers & (blockers - 1)) && (blockers & men.occupied[Us])) {
+      pinned |= blockers;
+      pinLine[lowestSquare(blockers)] = between | squareBit(sniper);
+    }
+  }
+  // In check, a move other than the king's must take the checker or step between.
+  const bool doubleCheck = checkers & (checkers - 1);
+  const Bitboard answers = checkers ? checkers | squaresBetween(king, lowestSquare(checkers)) : ~Bitboard(0);
+
+  int legal = 0;
+  for (ScoredMove* w = begin; w != end; ++w) {
+    const Move m = *w & 0xFFFF;
+    const int from = moveFrom(m), to = moveTo(m);
+    bool ok;
+    if (moveFlag(m) == CASTLE_KING_SIDE || moveFlag(m) == CASTLE_QUEEN_SIDE || moveFlag(m) == EN_PASSANT)
+      ok = isLegal<Us>(p, m);
+    else if (from == king)
+      ok = !men.attackers<Them>(to, all ^ squareBit(king));
+    else
+      ok =
+          !doubleCheck && (answers & squareBit(to)) && (!(pinned & squareBit(from)) || (pinLine[from] & squareBit(to)));
+    if (ok)
+      ++legal;
+    else
+      *w |= ILLEGAL_MARK;
+  }
+  return legal;
+}
+
 struct ListWriter {
   ScoredMove* out;
   ScoredMove* start;
@@ -277,13 +355,7 @@ uint32_t makeMove(ScoredMove* list, uint32_t move, bool capturesOnly, Position& 
 
   ListWriter writer{list, list};
   generate<Them>(copy, writer, capturesOnly, played != NO_MOVE ? played : previousMove);
-  int legal = 0;
-  for (ScoredMove* w = list; w != writer.out; ++w) {
-    if (isLegal<Them>(copy, *w))
-      ++legal;
-    else
-      *w |= ILLEGAL_MARK;
-  }
+  const int legal = markIllegalMoves<Them>(copy, list, writer.out);
   *writer.out = 0;
   std::memcpy(&pos, &copy, sizeof(Position));
   if (legalCount) *legalCount = legal;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "board/game.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -27,6 +30,38 @@ TEST(Perft, EveryPositionOfTheDataFileAtItsCheapDepths) {
     }
   }
   EXPECT_GE(checked, 25);
+}
+
+// The list's illegal marks are decided without playing the moves (pins, checks, the king's
+// destination); playing each move on a copy and testing the king must agree, in positions full
+// of pins, checks, discovered checks and en passant.
+TEST(MoveGeneration, IllegalMarksAgreeWithPlayingEveryMove) {
+  auto cases = testing::loadPerftCases(testing::dataPath("perft.epd"));
+  std::mt19937 random(12);
+  Game game;
+  int judged = 0, illegal = 0;
+  for (const auto& c : cases) {
+    for (int walk = 0; walk < 30; ++walk) {
+      ASSERT_EQ(setPositionFromText(game, c.fen), 0) << c.fen;
+      for (int ply = 0; ply < 60 && game.gameState == IN_PROGRESS; ++ply) {
+        game.positionFromGame(game.current);
+        std::vector<Move> usable;
+        for (const ScoredMove* w = game.rootMoves; *w; ++w) {
+          Position copy = game.current;
+          const bool playedIllegal = makeMoveFor(game.sideToMove, nullptr, *w & 0xFFFF, false, copy) & ILLEGAL_MARK;
+          ASSERT_EQ(isMarkedIllegal(*w), playedIllegal)
+              << c.fen << " walk " << walk << " ply " << ply << " move " << formatCoordinateMove(*w & 0xFFFF);
+          ++judged;
+          illegal += playedIllegal;
+          if (!playedIllegal) usable.push_back(*w & 0xFFFF);
+        }
+        if (usable.empty()) break;
+        game.playMove(usable[random() % usable.size()]);
+      }
+    }
+  }
+  EXPECT_GT(judged, 100000);
+  EXPECT_GT(illegal, 1000);
 }
 
 TEST(Perft, DivideSumsToTotalAndNamesEveryRootMove) {
