@@ -9,34 +9,6 @@
 
 namespace tarvelo {
 
-namespace {
-
-// True when a man of colour `By` attacks `square`: one pass over that side's men, each judged by
-// the step from its square to the target.
-template <Color By>
-inline bool attackedBy(const Position& pos, int square) {
-  constexpr int first = colorBase(By);
-  for (int i = first; i < first + 16; ++i) {
-    const int from = pos.pieceSquare[i];
-    if (from == CAPTURED) continue;
-    const int kind = pos.pieceKind[i];
-    if (!mayAttack(kind, from, square)) continue;
-    if (kind > BISHOP || kind == KING) return true;  // knights, pawns and the king do not slide
-    // A slider: walk until the target or the first occupied square.
-    const int d = direction(from, square);
-    int s = from + d;
-    while (s != square && pos.squarePiece[s] == EMPTY) s += d;
-    if (s == square) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-bool isAttacked(const Position& pos, int square, Color by) {
-  return by == WHITE ? attackedBy<WHITE>(pos, square) : attackedBy<BLACK>(pos, square);
-}
-
 bool insufficientMaterial(const Position& pos) {
   int count[2] = {0, 0}, last[2] = {0, 0};
   for (int c = 0; c < 2; ++c)
@@ -147,29 +119,6 @@ inline int playOnBoard(Position& p, Move move) {
   return captured;
 }
 
-// True when the king of `Us` (and, for castling, the squares it passes) is attacked after `move`.
-template <Color Us>
-inline bool leavesKingAttacked(const Position& p, Move move) {
-  constexpr Color Them = ~Us;
-  int kingSquare = p.pieceSquare[colorBase(Us)];
-  if (attackedBy<Them>(p, kingSquare)) return true;
-  Move flag = moveFlag(move);
-  if (flag == CASTLE_KING_SIDE || flag == CASTLE_QUEEN_SIDE) {
-    int passed = flag == CASTLE_KING_SIDE ? moveTo(move) - 1 : moveTo(move) + 1;
-    return attackedBy<Them>(p, passed) || attackedBy<Them>(p, moveFrom(move));
-  }
-  return false;
-}
-
-// Legality test of a move of `Us` on a copy; the caller's position is untouched.
-template <Color Us>
-inline bool isLegal(const Position& pos, Move move) {
-  Position copy;
-  std::memcpy(&copy, &pos, sizeof(Position));
-  if (move != NO_MOVE) playOnBoard<Us>(copy, move);
-  return !leavesKingAttacked<Us>(copy, move);
-}
-
 // The men of a position as square sets, gathered once to judge the legality of all its moves
 // without playing each of them on a copy.
 struct MenSets {
@@ -196,14 +145,35 @@ struct MenSets {
   }
 };
 
+// True when, in `p` after `move` of `Us`, the king of `Us` is attacked (for castling also the
+// square it passed and the one it left).
+template <Color Us>
+inline bool kingLeftAttacked(const Position& p, const MenSets& men, Move move) {
+  constexpr Color Them = ~Us;
+  const Bitboard all = men.all();
+  if (men.attackers<Them>(p.pieceSquare[colorBase(Us)], all)) return true;
+  const Move flag = moveFlag(move);
+  if (flag != CASTLE_KING_SIDE && flag != CASTLE_QUEEN_SIDE) return false;
+  const int passed = flag == CASTLE_KING_SIDE ? moveTo(move) - 1 : moveTo(move) + 1;
+  return men.attackers<Them>(passed, all) || men.attackers<Them>(moveFrom(move), all);
+}
+
+// Legality test of a move of `Us` on a copy; the caller's position is untouched.
+template <Color Us>
+inline bool isLegal(const Position& pos, Move move) {
+  Position copy;
+  std::memcpy(&copy, &pos, sizeof(Position));
+  if (move != NO_MOVE) playOnBoard<Us>(copy, move);
+  return !kingLeftAttacked<Us>(copy, MenSets(copy), move);
+}
+
 // Marks every move of `Us` in the list that would leave its king attacked; returns the number of
 // legal ones. A move is judged from the position as it stands: the king must not step onto an
 // attacked square, a pinned man must stay on its pin line, and in check the move must take or
 // block the lone checker. Castling and en passant, where more than one man moves, are played out.
 template <Color Us>
-int markIllegalMoves(const Position& p, ScoredMove* begin, ScoredMove* end) {
+int markIllegalMoves(const Position& p, const MenSets& men, ScoredMove* begin, ScoredMove* end) {
   constexpr Color Them = ~Us;
-  const MenSets men(p);
   const Bitboard all = men.all();
   const int king = p.pieceSquare[colorBase(Us)];
   const Bitboard checkers = men.attackers<Them>(king, all);
@@ -337,34 +307,54 @@ void generate(const Position& p, ListWriter& w, bool capturesOnly, Move justPlay
 
 }  // namespace
 
+bool isAttacked(const Position& pos, int square, Color by) {
+  const MenSets men(pos);
+  return (by == WHITE ? men.attackers<WHITE>(square, men.all()) : men.attackers<BLACK>(square, men.all())) != 0;
+}
+
+template <Color Us>
+uint32_t makeMoveInto(const Position& pos, Position& next, ScoredMove* list, uint32_t move, bool capturesOnly,
+                      Move previousMove, int* legalCount) {
+  constexpr Color Them = ~Us;
+  const Move played = move & 0xFFFF;
+  std::memcpy(&next, &pos, sizeof(Position));
+  const int captured = played != NO_MOVE ? playOnBoard<Us>(next, played) : EMPTY;
+  const MenSets men(next);
+  if (kingLeftAttacked<Us>(next, men, played)) return move | ILLEGAL_MARK;
+  next.lastMove = int32_t(played | uint32_t(captured) << 16);
+
+  ListWriter writer{list, list};
+  generate<Them>(next, writer, capturesOnly, played != NO_MOVE ? played : previousMove);
+  const int legal = markIllegalMoves<Them>(next, men, list, writer.out);
+  *writer.out = 0;
+  if (legalCount) *legalCount = legal;
+
+  if (legal == 0)
+    return men.attackers<Us>(next.pieceSquare[colorBase(Them)], men.all()) ? RESULT_MATE : RESULT_STALEMATE;
+  // A side with two men besides its king can still mate: most positions need no closer look.
+  auto atMostOne = [](Bitboard b) { return !(b & (b - 1)); };
+  if (atMostOne(men.occupied[WHITE] & ~men.kind[WHITE][KING]) &&
+      atMostOne(men.occupied[BLACK] & ~men.kind[BLACK][KING]) && insufficientMaterial(next))
+    return RESULT_DEAD_DRAW;
+  return move;
+}
+
 template <Color Us>
 uint32_t makeMove(ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos, Move previousMove,
                   int* legalCount) {
-  constexpr Color Them = ~Us;
   const Move played = move & 0xFFFF;
   if (!list) {
     if (isLegal<Us>(pos, played)) return played == NO_MOVE ? 0 : move;
     return move | ILLEGAL_MARK;
   }
-
-  Position copy;
-  std::memcpy(&copy, &pos, sizeof(Position));
-  int captured = played != NO_MOVE ? playOnBoard<Us>(copy, played) : EMPTY;
-  if (leavesKingAttacked<Us>(copy, played)) return move | ILLEGAL_MARK;
-  copy.lastMove = int32_t(played | uint32_t(captured) << 16);
-
-  ListWriter writer{list, list};
-  generate<Them>(copy, writer, capturesOnly, played != NO_MOVE ? played : previousMove);
-  const int legal = markIllegalMoves<Them>(copy, list, writer.out);
-  *writer.out = 0;
-  std::memcpy(&pos, &copy, sizeof(Position));
-  if (legalCount) *legalCount = legal;
-
-  if (legal == 0) return isLegal<Them>(copy, NO_MOVE) ? RESULT_STALEMATE : RESULT_MATE;
-  if (insufficientMaterial(copy)) return RESULT_DEAD_DRAW;
-  return move;
+  Position next;
+  const uint32_t result = makeMoveInto<Us>(pos, next, list, move, capturesOnly, previousMove, legalCount);
+  if (!(result & ILLEGAL_MARK)) std::memcpy(&pos, &next, sizeof(Position));
+  return result;
 }
 
+template uint32_t makeMoveInto<WHITE>(const Position&, Position&, ScoredMove*, uint32_t, bool, Move, int*);
+template uint32_t makeMoveInto<BLACK>(const Position&, Position&, ScoredMove*, uint32_t, bool, Move, int*);
 template uint32_t makeMove<WHITE>(ScoredMove*, uint32_t, bool, Position&, Move, int*);
 template uint32_t makeMove<BLACK>(ScoredMove*, uint32_t, bool, Position&, Move, int*);
 

@@ -17,6 +17,13 @@ template <Color Us>
 uint32_t makeMove(ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos, Move previousMove = 0,
                   int* legalCount = nullptr);
 
+// makeMove with a list, writing the position after the move into `next` (another record) instead
+// of replacing `pos`: one copy less for a caller that keeps the position before the move anyway.
+// After an illegal move `next` holds no meaningful position.
+template <Color Us>
+uint32_t makeMoveInto(const Position& pos, Position& next, ScoredMove* list, uint32_t move, bool capturesOnly,
+                      Move previousMove = 0, int* legalCount = nullptr);
+
 inline uint32_t makeWhiteMove(ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos) {
   return makeMove<WHITE>(list, move, capturesOnly, pos);
 }

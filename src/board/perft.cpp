@@ -21,10 +21,10 @@ uint64_t perftList(const Position& pos, const ScoredMove* list, int depth) {
 // legal replies that make-move counts while generating them.
 template <Color Us>
 uint64_t perftBelow(const Position& pos, Move move, int depth) {
-  Position child = pos;
+  Position child;
   ScoredMove replies[MOVE_LIST_CAPACITY];
   int legal = 0;
-  makeMove<Us>(replies, move, false, child, NO_MOVE, &legal);
+  makeMoveInto<Us>(pos, child, replies, move, false, NO_MOVE, &legal);
   if (depth == 1) return uint64_t(legal);
   return perftList<~Us>(child, replies, depth);
 }

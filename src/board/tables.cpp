@@ -102,19 +102,6 @@ void buildBoardTables() {
       Tables.distance[s][t] = int8_t(dr > df ? dr : df);
     }
 
-  for (int s = 0; s < 64; ++s)
-    for (int t = 0; t < 64; ++t) {
-      int d = Tables.direction[s][t], cls = directionClass(d < 0 ? -d : d);
-      bool adjacent = Tables.distance[s][t] == 1;
-      int bits = 0;
-      if (cls == LINE) bits |= 1 << QUEEN | 1 << ROOK;
-      if (cls == DIAGONAL) bits |= 1 << QUEEN | 1 << BISHOP;
-      if (cls == KNIGHT_JUMP) bits |= 1 << KNIGHT;
-      if (adjacent) bits |= 1 << KING;
-      if (adjacent && cls == DIAGONAL) bits |= d > 0 ? 1 << WHITE_PAWN : 1 << BLACK_PAWN;
-      Tables.attackKinds[s][t] = uint8_t(bits);
-    }
-
   for (int w = 0; w < 256; ++w)
     for (int b = 0; b < 256; ++b)
       Tables.pawnFileTable[w][b] =

@@ -28,8 +28,6 @@ struct BoardTables {
   int8_t direction[64][64];
   int8_t distance[64][64];
   int8_t pawnFileTable[256][256];
-  // Bit k set when a man of kind k on the first square attacks the second on an empty board.
-  uint8_t attackKinds[64][64];
   uint32_t zobrist32[1024];
   uint64_t zobrist64[1024];
 };
@@ -51,7 +49,6 @@ inline const PawnStep* pawnSteps(Color c, int square) { return Tables.pawnSteps[
 inline int direction(int from, int to) { return Tables.direction[from][to]; }
 inline int directionClass(int absStep) { return DirectionClass[absStep]; }
 inline int distance(int a, int b) { return Tables.distance[a][b]; }
-inline bool mayAttack(int kind, int from, int to) { return Tables.attackKinds[from][to] >> kind & 1; }
 inline int pawnFileScore(int whiteFiles, int blackFiles) { return Tables.pawnFileTable[whiteFiles][blackFiles]; }
 
 // Index of a man's word in the key tables.
