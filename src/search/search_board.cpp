@@ -364,21 +364,29 @@ void remakeOnBoard(Move move) {
 
 namespace {
 
-// True when a man of `By` (its king included only when `withKing`) attacks `target`: the
-// squares from which each kind would attack it, looked up from the target, hold such a man.
+// The men of `By` (its king included only when `withKing`) that attack `target` with `occupancy`
+// on the board: the squares from which each kind would attack it, looked up from the target.
+template <Color By, bool withKing>
+inline Bitboard attackersOf(int target, Bitboard occupancy) {
+  const Bitboard by = B.occupied[By];
+  auto holding = [](Bitboard squares, auto isAttacker) {
+    Bitboard found = 0;
+    for (; squares; squares &= squares - 1)
+      if (isAttacker(B.pieceKind[B.squarePiece[lowestSquare(squares)]])) found |= squares & -squares;
+    return found;
+  };
+  Bitboard found =
+      holding(rookAttacks(target, occupancy) & by, [](int kind) { return kind == QUEEN || kind == ROOK; }) |
+      holding(bishopAttacks(target, occupancy) & by, [](int kind) { return kind == QUEEN || kind == BISHOP; }) |
+      holding(knightAttacks(target) & by, [](int kind) { return kind == KNIGHT; }) |
+      holding(pawnAttacks(~By, target) & by, [](int kind) { return kind == pawnKind(By); });
+  if (withKing) found |= kingAttacks(target) & squareBit(B.pieceSquare[colorBase(By)]);
+  return found;
+}
+
 template <Color By, bool withKing>
 inline bool attacked(int target) {
-  const Bitboard by = B.occupied[By], all = B.allMen();
-  auto holds = [](Bitboard squares, auto isAttacker) {
-    for (; squares; squares &= squares - 1)
-      if (isAttacker(B.pieceKind[B.squarePiece[lowestSquare(squares)]])) return true;
-    return false;
-  };
-  if (withKing && (kingAttacks(target) & squareBit(B.pieceSquare[colorBase(By)]))) return true;
-  return holds(rookAttacks(target, all) & by, [](int kind) { return kind == QUEEN || kind == ROOK; }) ||
-         holds(bishopAttacks(target, all) & by, [](int kind) { return kind == QUEEN || kind == BISHOP; }) ||
-         holds(knightAttacks(target) & by, [](int kind) { return kind == KNIGHT; }) ||
-         holds(pawnAttacks(~By, target) & by, [](int kind) { return kind == pawnKind(By); });
+  return attackersOf<By, withKing>(target, B.allMen()) != 0;
 }
 
 }  // namespace
@@ -399,6 +407,45 @@ bool inCheck() {
   return attacked<~Us, false>(B.pieceSquare[colorBase(Us)]);
 }
 
+template <Color Us>
+CheckEvasions<Us>::CheckEvasions() : king(B.pieceSquare[colorBase(Us)]) {
+  constexpr Color Them = ~Us;
+  const Bitboard all = B.allMen();
+  checkers = attackersOf<Them, false>(king, all);
+  const Bitboard first = checkers & -checkers;
+  answers = (checkers & (checkers - 1)) ? 0 : checkers | squaresBetween(king, lowestSquare(first));
+  // Men of Us that alone stand between the king and an enemy slider pointing at it.
+  for (int i = colorBase(Them) + 1; i < colorBase(Them) + 16; ++i) {
+    const int square = B.pieceSquare[i], kind = B.pieceKind[i];
+    if (square == CAPTURED || kind < QUEEN || kind > BISHOP) continue;
+    const Bitboard reach = kind == ROOK     ? rookAttacks(square, 0)
+                           : kind == BISHOP ? bishopAttacks(square, 0)
+                                            : queenAttacks(square, 0);
+    if (!(reach & squareBit(king))) continue;
+    const Bitboard between = squaresBetween(king, square), blockers = between & all;
+    if (blockers && !(blockers & (blockers - 1)) && (blockers & B.occupied[Us])) {
+      pinned |= blockers;
+      pinLine[lowestSquare(blockers)] = between | squareBit(square);
+    }
+  }
+}
+
+template <Color Us>
+bool CheckEvasions<Us>::legal(Move move) const {
+  const int from = moveFrom(move), to = moveTo(move);
+  const Move flag = moveFlag(move);
+  if (flag == CASTLE_KING_SIDE || flag == CASTLE_QUEEN_SIDE) return false;  // never out of check
+  if (from == king) return !attackersOf<~Us, true>(to, B.allMen() ^ squareBit(king));
+  if (flag == EN_PASSANT) {  // two men leave their squares: play it out
+    SearchState scratch{};
+    const int captured = makeEntryMove<~Us>(move, scratch);
+    const bool safe = !attacked<~Us, true>(king);
+    unmakeEntryMove<~Us>(move, captured);
+    return safe;
+  }
+  return (answers & squareBit(to)) && (!(pinned & squareBit(from)) || (pinLine[from] & squareBit(to)));
+}
+
 template int makeEntryMove<WHITE>(Move, SearchState&);
 template int makeEntryMove<BLACK>(Move, SearchState&);
 template void unmakeEntryMove<WHITE>(Move, int);
@@ -407,6 +454,8 @@ template bool entryMoveIllegal<WHITE>(Move);
 template bool entryMoveIllegal<BLACK>(Move);
 template bool inCheck<WHITE>();
 template bool inCheck<BLACK>();
+template struct CheckEvasions<WHITE>;
+template struct CheckEvasions<BLACK>;
 template void unmakeOnBoard<WHITE>(Move, int);
 template void unmakeOnBoard<BLACK>(Move, int);
 template void remakeOnBoard<WHITE>(Move);

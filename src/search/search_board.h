@@ -110,6 +110,21 @@ bool entryMoveIllegal(Move move);
 template <Color Us>
 bool inCheck();
 
+// For a node of Us in check: which of its moves leave the king safe, judged on the board as it
+// stands (the king's destination, the lone checker taken or blocked, pinned men kept on their
+// lines) rather than by making each move.
+template <Color Us>
+struct CheckEvasions {
+  CheckEvasions();
+  bool legal(Move move) const;
+
+  int king;
+  Bitboard checkers = 0;
+  Bitboard answers = 0;  // squares a move other than the king's must reach: the checker and the line to it
+  Bitboard pinned = 0;
+  Bitboard pinLine[64];
+};
+
 // Board-only take-back and replay of the entry move of a node of Us, used around internal
 // iterative deepening: counts, keys and the rest of the SearchState are not touched.
 template <Color Us>

@@ -195,10 +195,10 @@ int fullWidth(uint32_t move, int captured, int flags, int depth, int passedDepth
   if (ply == MAX_PLY) return cachedEvaluate<Us>(state);
 
   if (check) {
+    const CheckEvasions<Us> evasions;
     int kept = 0;
     for (int i = 0; list[i]; ++i)
-      if (search<Them>(list[i], SF_PROBE_ONLY | SF_CHECK_LEGAL, 0, 0, 0, state) != ILLEGAL_SCORE)
-        list[kept++] = list[i];
+      if (evasions.legal(list[i])) list[kept++] = list[i];
     list[kept] = 0;
     if (kept == 0) {
       const int mated = ply - MATE_SCORE;
@@ -265,7 +265,6 @@ int enteredNode(uint32_t move, int captured, int flags, int depth, int alpha, in
                 SearchState& state) {
   constexpr Color Them = ~Us;
   if ((flags & SF_CHECK_LEGAL) && move != NO_MOVE && entryMoveIllegal<Us>(move)) return ILLEGAL_SCORE;
-  if (flags & SF_PROBE_ONLY) return 0;
 
   const int parentPly = parent.ply;
   assert(parentPly >= 0 && parentPly < MAX_PLY);
@@ -318,7 +317,7 @@ int search(uint32_t move, int flags, int depth, int alpha, int beta, const Searc
   if (nodeCount.load(std::memory_order_relaxed) % TIME_CHECK_INTERVAL == 0) checkTime();
   if (abortSearch.load(std::memory_order_relaxed)) throw SearchAborted{};
   SearchState state = parent;
-  if (!(flags & SF_PROBE_ONLY)) countNode();
+  countNode();
   const int captured = makeEntryMove<Us>(move, state);
   // The node reads its transposition, repetition and pawn entries soon: start fetching them now,
   // while the legality test and the extensions run.

@@ -14,7 +14,6 @@ namespace tarvelo {
 // Node flags.
 constexpr int SF_CHECK_LEGAL = 0x02;   // test whether the entry move leaves the mover's king attacked
 constexpr int SF_PV = 0x08;            // on the leftmost path from the root
-constexpr int SF_PROBE_ONLY = 0x10;    // make, test legality, take back; no search, no node counted
 constexpr int SF_NULL_SUBTREE = 0x80;  // below a null move
 constexpr int SF_REDUCED = 0x800;      // the material-deficit reduction was applied on this path
 

@@ -11,6 +11,7 @@
 #include "board/movegen.h"
 #include "board/setup.h"
 #include "board/tables.h"
+#include "search/generate.h"
 #include "search/search_line.h"
 
 namespace tarvelo {
@@ -185,6 +186,59 @@ TEST_F(SearchBoardTest, RandomLinesKeepIncrementalFieldsAndBoardOnlyRemakeRestor
     }
   }
   for (int kind = PROMO_Q; kind <= PROMO_CAPTURE; ++kind) EXPECT_GT(seen[kind], 0) << "never exercised: " << kind;
+}
+
+// Out of check, each move is judged without being made; making it and testing the king must agree.
+template <Color Us>
+void expectEvasionsAgree(const SearchState& state, Move lastMove, const std::string& where, int& judged) {
+  ScoredMove list[MOVE_LIST_CAPACITY];
+  generateMoves<Us>(list, state, lastMove);
+  const CheckEvasions<Us> evasions;
+  for (const ScoredMove* w = list; *w; ++w) {
+    const Move move = *w & 0xFFFF;
+    SearchState child = state;
+    const int captured = makeEntryMove<~Us>(move, child);
+    const bool safe = !entryMoveIllegal<~Us>(move);
+    unmakeEntryMove<~Us>(move, captured);
+    ASSERT_EQ(evasions.legal(move), safe) << where << " move " << std::hex << move;
+    ++judged;
+  }
+}
+
+TEST_F(SearchBoardTest, CheckEvasionsAgreeWithMakingEachMove) {
+  std::mt19937 rng(77);
+  int judged = 0, checks = 0;
+  std::vector<std::string> fens = testkit::perftFens();
+  for (const char* fen : ExtraFens) fens.push_back(fen);
+  for (const std::string& fen : fens)
+    for (int line = 0; line < 40; ++line) {
+      Position pos = setUpFen(fen);
+      Color side = game.sideToMove;
+      SearchState state = prepareRoot(pos, side);
+      Move last = testkit::setUpDoubleStep(game);
+      for (int ply = 0; ply < 80; ++ply) {
+        const std::string where = fen + " line " + std::to_string(line) + " ply " + std::to_string(ply);
+        if (side == WHITE ? inCheck<WHITE>() : inCheck<BLACK>()) {
+          ++checks;
+          if (side == WHITE)
+            expectEvasionsAgree<WHITE>(state, last, where, judged);
+          else
+            expectEvasionsAgree<BLACK>(state, last, where, judged);
+        }
+        const std::vector<Move> moves = legalMoves(pos, side, last);
+        if (moves.empty()) break;
+        const Move move = testkit::pickMove(moves, rng);
+        ScoredMove replies[MOVE_LIST_CAPACITY];
+        makeMoveFor(side, replies, move, false, pos);
+        SearchState child;
+        makeAsSearch(~side, move, state, child);
+        state = child;
+        last = move;
+        side = ~side;
+      }
+    }
+  EXPECT_GT(checks, 200);
+  EXPECT_GT(judged, 2000);
 }
 
 // Plays `moves` (coordinates) from `fen` on the search board and returns the last state.
