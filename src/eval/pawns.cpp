@@ -206,7 +206,7 @@ bool usable(const PawnEntry& e, const SearchState& s) {
 }
 
 inline bool keyMatches(const PawnEntry& e, const SearchState& s) {
-  return e.keyLo == s.pawnCheckKey[0] && e.keyHi == s.pawnCheckKey[1];
+  return e.keyLo == uint32_t(s.pawnCheckKey) && e.keyHi == uint32_t(s.pawnCheckKey >> 32);
 }
 
 }  // namespace
@@ -230,8 +230,8 @@ PawnEval evaluatePawns(const SearchState& s, Color side) {
   const PawnEval result = computePawns(s, side, cacheable);
   if (!cacheable) return result;
   PawnEntry& e = PawnCache.entries[slot];
-  e.keyLo = s.pawnCheckKey[0];
-  e.keyHi = s.pawnCheckKey[1];
+  e.keyLo = uint32_t(s.pawnCheckKey);
+  e.keyHi = uint32_t(s.pawnCheckKey >> 32);
   e.score = int16_t(result.score);
   e.whiteKing = uint8_t(searchBoard.pieceSquare[0]);
   e.blackKing = uint8_t(searchBoard.pieceSquare[16]);

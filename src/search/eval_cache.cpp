@@ -36,14 +36,15 @@ int cachedEvaluate(SearchState& s) {
   const int phase = gamePhase(s.phase, searchBoard.pieceSquare, s.castleRights, s.pieceCount, s.pawnCount);
   const int delayDifference = s.blackRestoreDelay - s.whiteRestoreDelay;
   const uint8_t castling = packCastling(s.castleRights);
-  EvalCacheEntry& e = EvalCache[slotIndex(uint32_t(s.menKey), Us, EVAL_CACHE_MASK)];
-  if (e.epoch == currentEpoch && e.menKey == s.menKey && e.phase == phase && e.castling == castling &&
+  const uint64_t key = s.checkKey ^ s.menKey;
+  EvalCacheEntry& e = EvalCache[slotIndex(uint32_t(key), Us, EVAL_CACHE_MASK)];
+  if (e.epoch == currentEpoch && e.key == key && e.phase == phase && e.castling == castling &&
       e.delayDifference == delayDifference) {
     s.phase = phase;
     return e.score;
   }
   const int score = evaluateInPhase(Us, s, phase);
-  e = {s.menKey, int16_t(score), int16_t(delayDifference), castling, uint8_t(phase), currentEpoch};
+  e = {key, int16_t(score), int16_t(delayDifference), castling, uint8_t(phase), currentEpoch};
   return score;
 }
 

@@ -1,6 +1,7 @@
 // Static values of the current search, by position.
 //
-// Within one search a node's value depends only on its men (by index: see SearchState::menKey),
+// Within one search a node's value depends only on its men (by kind and by index: the check key
+// and SearchState::menKey),
 // the side to move, the castling state (the position keys do not tell a castled king from one
 // that lost its rights by moving; the evaluation does), the game phase and the difference of the two sides' restore
 // delays: the piece-square tables, the root's material and the draw score stay fixed. Positions met again — re-searches
@@ -15,7 +16,7 @@
 namespace tarvelo {
 
 struct EvalCacheEntry {
-  uint64_t menKey;
+  uint64_t key;  // the check key combined with the men key
   int16_t score;
   int16_t delayDifference;
   uint8_t castling;  // the four rights, two bits each

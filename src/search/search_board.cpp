@@ -1,7 +1,6 @@
 #include "search/search_board.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "board/tables.h"
@@ -47,15 +46,14 @@ constexpr auto ManWords = [] {
   return words;
 }();
 
-// A man's word; its kind turns the word, so a promotion changes the key.
-inline uint64_t manWord(int man, int kind, int square) { return std::rotl(ManWords[man * 64 + square], kind); }
+inline uint64_t manWord(int man, int square) { return ManWords[man * 64 + square]; }
 
 }  // namespace
 
-uint64_t menKeyOf(const int32_t* pieceSquare, const int32_t* pieceKind) {
+uint64_t menKeyOf(const int32_t* pieceSquare) {
   uint64_t key = 0;
   for (int i = 0; i < 32; ++i)
-    if (pieceSquare[i] != CAPTURED) key ^= manWord(i, pieceKind[i], pieceSquare[i]);
+    if (pieceSquare[i] != CAPTURED) key ^= manWord(i, pieceSquare[i]);
   return key;
 }
 
@@ -65,9 +63,9 @@ SearchState searchStateOf(const Position& pos) {
   std::memcpy(s.pieceCount, pos.pieceCount, sizeof s.pieceCount);
   std::memcpy(s.pawnCount, pos.pawnCount, sizeof s.pawnCount);
   s.hashKey = pos.hashKey;
-  std::memcpy(s.checkKey, pos.checkKey, sizeof s.checkKey);
+  s.checkKey = pos.checkKey64();
   s.pawnHashKey = pos.pawnHashKey;
-  std::memcpy(s.pawnCheckKey, pos.pawnCheckKey, sizeof s.pawnCheckKey);
+  s.pawnCheckKey = pos.pawnCheckKey64();
   s.phase = pos.phase;
   s.material = pos.material;
   s.pstScore = pos.pstScore;
@@ -79,7 +77,7 @@ SearchState searchStateOf(const Position& pos) {
   s.imbalanceStartPly = pos.searchMarks[0];
   s.whiteRestoreDelay = pos.searchMarks[1];
   s.blackRestoreDelay = pos.searchMarks[2];
-  s.menKey = menKeyOf(pos.pieceSquare, pos.pieceKind);
+  s.menKey = menKeyOf(pos.pieceSquare);
   return s;
 }
 
@@ -89,16 +87,12 @@ SearchBoard& B = searchBoard;
 
 inline void toggleKeys(SearchState& s, int index) {
   s.hashKey ^= Tables.zobrist32[index];
-  uint64_t word = Tables.zobrist64[index];
-  s.checkKey[0] ^= uint32_t(word);
-  s.checkKey[1] ^= uint32_t(word >> 32);
+  s.checkKey ^= Tables.zobrist64[index];
 }
 
 inline void togglePawnKeys(SearchState& s, int index) {
   s.pawnHashKey ^= Tables.zobrist32[index];
-  uint64_t word = Tables.zobrist64[index];
-  s.pawnCheckKey[0] ^= uint32_t(word);
-  s.pawnCheckKey[1] ^= uint32_t(word >> 32);
+  s.pawnCheckKey ^= Tables.zobrist64[index];
 }
 
 // Changes castling flags of one side, keeping the castling word of the keys in step.
@@ -136,7 +130,7 @@ inline void removeFromState(SearchState& s, int victim, int square) {
   s.material -= SIGN<Victim> * value;
   const int index = keyIndex(victim, kind, square);
   toggleKeys(s, index);
-  s.menKey ^= manWord(victim, kind, square);
+  s.menKey ^= manWord(victim, square);
   s.pstScore -= SIGN<Victim> * pstOf<Victim>()[kind][square];
   if (kind == pawnKind(Victim)) {
     --s.pawnCount[Victim];
@@ -178,7 +172,7 @@ int makeEntryMove(Move move, SearchState& s) {
   B.squarePiece[to] = mover;
   B.pieceSquare[mover] = to;
   B.occupied[Them] ^= squareBit(from) | squareBit(to);
-  s.menKey ^= manWord(mover, kind, from) ^ manWord(mover, kind, to);
+  s.menKey ^= manWord(mover, from) ^ manWord(mover, to);
   const int fromIndex = keyIndex(mover, kind, from), toIndex = keyIndex(mover, kind, to);
   toggleKeys(s, fromIndex);
   toggleKeys(s, toIndex);
@@ -235,7 +229,7 @@ int makeEntryMove(Move move, SearchState& s) {
       const int rook = base + (short_ ? KING_ROOK : QUEEN_ROOK);
       const int rookFrom = back + (short_ ? 7 : 0), rookTo = back + (short_ ? 5 : 3);
       moveRook<Them>(rook, rookFrom, rookTo);
-      s.menKey ^= manWord(rook, ROOK, rookFrom) ^ manWord(rook, ROOK, rookTo);
+      s.menKey ^= manWord(rook, rookFrom) ^ manWord(rook, rookTo);
       toggleKeys(s, keyIndex(rook, ROOK, rookFrom));
       toggleKeys(s, keyIndex(rook, ROOK, rookTo));
       s.pstScore += SIGN<Them> * (pstOf<Them>()[ROOK][rookTo] - pstOf<Them>()[ROOK][rookFrom]);
@@ -267,7 +261,6 @@ int makeEntryMove(Move move, SearchState& s) {
       s.pstScore += SIGN<Them> * (pstOf<Them>()[newKind][to] - pstOf<Them>()[kind][to]);
       toggleKeys(s, toIndex);
       toggleKeys(s, keyIndex(mover, newKind, to));
-      s.menKey ^= manWord(mover, kind, to) ^ manWord(mover, newKind, to);
       togglePawnKeys(s, toIndex);  // only pawns belong to the pawn keys
       --s.pawnCount[Them];
       ++s.pieceCount[Them];

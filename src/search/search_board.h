@@ -16,16 +16,21 @@
 
 namespace tarvelo {
 
-// The scalar part of a Position (castleRights through searchMarks, without pieceValue), in the
-// same order. A child copies its parent's and never writes the parent's.
+// The scalar part of a Position (castleRights through searchMarks, without pieceValue), with the
+// 64-bit keys held whole and first so that a move updates each with one operation. A child copies
+// its parent's and never writes the parent's.
 struct SearchState {
+  uint64_t checkKey;  // the position record's two check-key words, low word first
+  uint64_t pawnCheckKey;
+  // Every man by its index and square. The position keys see only a man's kind and colour, but
+  // the evaluation reads men by index (which rook, which knight, a promoted queen or the
+  // original one), so cached evaluations are told apart by this key as well.
+  uint64_t menKey;
   int32_t castleRights[4];  // WHITE_KING_SIDE, BLACK_KING_SIDE, WHITE_QUEEN_SIDE, BLACK_QUEEN_SIDE
   int32_t pieceCount[2];    // men of kinds 1-4
   int32_t pawnCount[2];
   uint32_t hashKey;
-  uint32_t checkKey[2];  // low word, high word
   uint32_t pawnHashKey;
-  uint32_t pawnCheckKey[2];
   int32_t phase;
   int32_t material;  // White minus Black, kings excluded
   int32_t pstScore;
@@ -40,15 +45,11 @@ struct SearchState {
   int32_t imbalanceStartPly;
   int32_t whiteRestoreDelay;
   int32_t blackRestoreDelay;
-  // Every man by its index, kind and square. The position keys see only a man's kind and colour,
-  // but the evaluation reads men by index (which rook, which knight, a promoted queen or the
-  // original one), so cached evaluations are told apart by this key.
-  uint64_t menKey;
 
-  uint64_t checkKey64() const { return uint64_t(checkKey[1]) << 32 | checkKey[0]; }
-  uint64_t pawnCheckKey64() const { return uint64_t(pawnCheckKey[1]) << 32 | pawnCheckKey[0]; }
+  uint32_t checkKeyLow() const { return uint32_t(checkKey); }
+  uint32_t checkKeyHigh() const { return uint32_t(checkKey >> 32); }
 };
-static_assert(sizeof(SearchState) == 120, "27 words and the men key");
+static_assert(sizeof(SearchState) == 120, "the record's 27 words and the men key");
 
 // The board arrays of a Position, laid out the same way, and the squares each colour's men and
 // pawns occupy, kept in step with them for the attack tests, the mobility count and pawn files.
@@ -84,7 +85,7 @@ void loadSearchBoard(const Position& pos);
 // Recomputes the occupied and pawn squares from the arrays, for code that wrote them directly.
 void rebuildOccupancy();
 // The men key of a board: the word of each man on it.
-uint64_t menKeyOf(const int32_t* pieceSquare, const int32_t* pieceKind);
+uint64_t menKeyOf(const int32_t* pieceSquare);
 // The SearchState holding the scalar fields of `pos`.
 SearchState searchStateOf(const Position& pos);
 

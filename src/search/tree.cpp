@@ -158,7 +158,7 @@ int fullWidth(uint32_t move, int captured, int flags, int depth, int passedDepth
               const SearchState& parent, SearchState& state) {
   constexpr Color Them = ~Us;
   const int ply = state.ply;
-  const uint32_t keyLo = state.checkKey[0], keyHi = state.checkKey[1];
+  const uint32_t keyLo = state.checkKeyLow(), keyHi = state.checkKeyHigh();
   HashEntry& slot = hashSlot(state.hashKey, Us);
   auto store = [&](int score, uint32_t bestMove, int bound) {
     storeEntry(slot, keyLo, keyHi, score, bestMove, bound, depth >> 8, ply);
@@ -292,14 +292,15 @@ int enteredNode(uint32_t move, int captured, int flags, int depth, int alpha, in
   state.reversibleCount = reversible ? state.reversibleCount + 1 : 0;
   RepetitionEntry& seen = SearchRepetitions->entries[slotIndex(state.hashKey, Us, REPETITION_SLOTS - 1)];
   if (state.reversibleCount >= REVERSIBLE_REPETITION) {
-    if (seen.count != 0 && seen.keyLo == state.checkKey[0] && seen.keyHi == state.checkKey[1]) return drawValue(Us);
+    if (seen.count != 0 && seen.keyLo == state.checkKeyLow() && seen.keyHi == state.checkKeyHigh())
+      return drawValue(Us);
     if (state.reversibleCount == FIFTY_MOVE_DRAW) return drawValue(Us);
   }
   // Mark the position as on the current path; a slot of the game's own positions is never taken.
   if (seen.searchPly >= ply) {
     seen.count = 1;
-    seen.keyLo = state.checkKey[0];
-    seen.keyHi = state.checkKey[1];
+    seen.keyLo = state.checkKeyLow();
+    seen.keyHi = state.checkKeyHigh();
     seen.searchPly = uint8_t(ply);
   }
   const int score = fullWidth<Us>(move, captured, flags, depth, passedDepth, check, alpha, beta, parent, state);

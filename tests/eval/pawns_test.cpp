@@ -95,7 +95,7 @@ TEST_F(PawnsTest, RuleOfTheSquareInPawnEndings) {
   SearchState outside = setUpFen("k7/8/8/4P3/8/8/8/4K3 w - - 0 1");
   EXPECT_EQ(evaluatePawns(outside, WHITE).score, 2000 + 266 * 4);
   // Such a result depends on the side to move and the kings, so it is not stored.
-  EXPECT_NE(uint32_t(slotOf(outside, WHITE).keyLo), outside.pawnCheckKey[0]);
+  EXPECT_NE(uint32_t(slotOf(outside, WHITE).keyLo), uint32_t(outside.pawnCheckKey));
   // With Black to move the king gets one more step and reaches the square.
   EXPECT_LT(evaluatePawns(outside, BLACK).score, 2000);
 
@@ -133,7 +133,7 @@ TEST_F(PawnsTest, CachedEntriesAreReusedOnlyWhenTheKingsCannotMatter) {
   for (const Case& c : cases) {
     SearchState s = setUpFen(c.fen);
     evaluatePawns(s, WHITE);
-    ASSERT_EQ(uint32_t(slotOf(s, WHITE).keyLo), s.pawnCheckKey[0]) << c.fen;
+    ASSERT_EQ(uint32_t(slotOf(s, WHITE).keyLo), uint32_t(s.pawnCheckKey)) << c.fen;
     slotOf(s, WHITE).score = Marker;
     // White's king steps from e1 to f1 on the search board.
     searchBoard.squarePiece[sq("e1")] = EMPTY;
@@ -183,7 +183,7 @@ TEST_F(PawnsTest, EvaluationWithTheTableEqualsEvaluationWithout) {
         SearchState a = state, b = state;
         const PawnEntry before = slotOf(state, side);
         const int cached = evaluate(side, a);
-        hits += before.keyLo == state.pawnCheckKey[0] && before.keyHi == state.pawnCheckKey[1];
+        hits += (uint64_t(before.keyHi) << 32 | before.keyLo) == state.pawnCheckKey;
         PawnTable table = PawnCache;
         PawnCache = {};
         const int plain = evaluate(side, b);

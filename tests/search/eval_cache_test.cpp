@@ -55,7 +55,7 @@ TEST_F(EvalCacheTest, MenThatSwappedIndicesAreToldApart) {
   b.squarePiece[b.pieceSquare[QUEEN_ROOK]] = QUEEN_ROOK;
   b.squarePiece[b.pieceSquare[KING_ROOK]] = KING_ROOK;
   SearchState swapped = testkit::recomputedState(s);
-  ASSERT_EQ(swapped.checkKey64(), s.checkKey64());  // the same position to the hash tables
+  ASSERT_EQ(swapped.checkKey, s.checkKey);  // the same position to the hash tables
   const int direct = evaluate(WHITE, swapped);
   ASSERT_NE(direct, original);  // ...but not to the evaluation
   EXPECT_EQ(cached(WHITE, swapped), direct);
@@ -67,7 +67,7 @@ TEST_F(EvalCacheTest, CastledAndUncastledKingsAreToldApart) {
   ASSERT_EQ(castled.castleRights[WHITE_KING_SIDE], CASTLED);
   SearchState walked = castled;
   walked.castleRights[WHITE_KING_SIDE] = RIGHT_LOST;
-  ASSERT_EQ(walked.checkKey64(), castled.checkKey64());
+  ASSERT_EQ(walked.checkKey, castled.checkKey);
   const int castledValue = evaluate(WHITE, castled), walkedValue = evaluate(WHITE, walked);
   ASSERT_NE(castledValue, walkedValue);
   for (int round = 0; round < 2; ++round) {

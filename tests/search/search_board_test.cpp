@@ -293,7 +293,7 @@ TEST_F(SearchBoardTest, PromotionValuesComeFromTheSearchSetByKind) {
     EXPECT_EQ(s.nonPawnMaterial[WHITE], c.value);
     // The promoted man has left the pawn keys altogether.
     EXPECT_EQ(s.pawnHashKey, 0u);
-    EXPECT_EQ(s.pawnCheckKey64(), 0u);
+    EXPECT_EQ(s.pawnCheckKey, 0u);
     expectConsistent(s, "promotion");
   }
 }

@@ -67,9 +67,9 @@ inline SearchState recomputedState(const SearchState& s) {
   computeKeys(pos);
   SearchState r = s;
   r.hashKey = pos.hashKey;
-  std::memcpy(r.checkKey, pos.checkKey, sizeof r.checkKey);
+  r.checkKey = pos.checkKey64();
   r.pawnHashKey = pos.pawnHashKey;
-  std::memcpy(r.pawnCheckKey, pos.pawnCheckKey, sizeof r.pawnCheckKey);
+  r.pawnCheckKey = pos.pawnCheckKey64();
   r.material = 0;
   for (int c = 0; c < 2; ++c) r.pieceCount[c] = r.pawnCount[c] = r.pawnFiles[c] = r.nonPawnMaterial[c] = 0;
   for (int i = 0; i < 32; ++i) {
@@ -86,7 +86,7 @@ inline SearchState recomputedState(const SearchState& s) {
     }
   }
   r.pstScore = pieceSquareSum(pos);
-  r.menKey = menKeyOf(pos.pieceSquare, pos.pieceKind);
+  r.menKey = menKeyOf(pos.pieceSquare);
   return r;
 }
 
@@ -94,9 +94,9 @@ inline SearchState recomputedState(const SearchState& s) {
 inline void expectConsistent(const SearchState& s, const std::string& where) {
   const SearchState r = recomputedState(s);
   EXPECT_EQ(s.hashKey, r.hashKey) << where;
-  EXPECT_EQ(s.checkKey64(), r.checkKey64()) << where;
+  EXPECT_EQ(s.checkKey, r.checkKey) << where;
   EXPECT_EQ(s.pawnHashKey, r.pawnHashKey) << where;
-  EXPECT_EQ(s.pawnCheckKey64(), r.pawnCheckKey64()) << where;
+  EXPECT_EQ(s.pawnCheckKey, r.pawnCheckKey) << where;
   EXPECT_EQ(s.material, r.material) << where;
   EXPECT_EQ(s.pstScore, r.pstScore) << where;
   EXPECT_EQ(s.menKey, r.menKey) << where;
