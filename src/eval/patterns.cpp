@@ -343,10 +343,14 @@ int rooksAndBishopsTerm() { return bothSides<RooksAndBishops>(); }
 int seventhRankTerm() { return bothSides<SeventhRank>(); }
 // Counting squares is one instruction on processors with POPCNT (nearly all x86-64 in use) and a
 // library call on the baseline x86-64 the binary targets: both versions are built and the loader
-// picks the one the processor runs.
-__attribute__((target_clones("popcnt", "default"))) int mobilityTerm() {
-  return 10 * (Mobility<WHITE>::value() - Mobility<BLACK>::value());
-}
+// picks the one the processor runs. Under ThreadSanitizer the loader's choosing code would run
+// before the sanitizer is set up and crash, so those builds keep the baseline version only.
+#if defined(__SANITIZE_THREAD__)
+#define POPCNT_CLONES
+#else
+#define POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
+POPCNT_CLONES int mobilityTerm() { return 10 * (Mobility<WHITE>::value() - Mobility<BLACK>::value()); }
 
 EndgameTerms endgameTerms(const SearchState& s, Color side, const PawnEval& pawns) {
   EndgameTerms t;
