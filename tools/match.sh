@@ -16,6 +16,8 @@
 #   -k BOOK      the opening book copied beside the engine for each game (default: Tarvelo.bo2 next
 #                to the engine; an empty name plays without a book)
 #   -b           a game in which Tarvelo moves first without a book move counts as a fault
+#   -f FILE      start positions, one FEN a line: games 2k-1 and 2k start from the k-th, Tarvelo
+#                playing each side once (for matches between two engines without a shared book)
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,7 +31,8 @@ ponder=alternate
 dir=""
 book=unset
 require_book=0
-while getopts "e:o:n:t:m:i:p:d:k:bh" opt; do
+positions=""
+while getopts "e:o:n:t:m:i:p:d:k:bf:h" opt; do
   case $opt in
     e) engine=$OPTARG ;;
     o) opponent=$OPTARG ;;
@@ -41,7 +44,8 @@ while getopts "e:o:n:t:m:i:p:d:k:bh" opt; do
     d) dir=$OPTARG ;;
     k) book=$OPTARG ;;
     b) require_book=1 ;;
-    *) sed -n '6,19s/^# \{0,1\}//p' "$0"; exit 2 ;;
+    f) positions=$OPTARG ;;
+    *) sed -n '6,21s/^# \{0,1\}//p' "$0"; exit 2 ;;
   esac
 done
 
@@ -52,6 +56,13 @@ for tool in "$xboard" xvfb-run; do
     exit 2
   fi
 done
+if [ -n "$positions" ]; then
+  if [ ! -f "$positions" ]; then
+    echo "match: no position file $positions" >&2
+    exit 2
+  fi
+  positions=$(cd "$(dirname "$positions")" && pwd)/$(basename "$positions")
+fi
 if [ ! -x "$engine" ]; then
   echo "match: no engine at $engine (build it first)" >&2
   exit 2
@@ -114,9 +125,11 @@ EOF
   # xboard reads any -inc as an incremental control, so the classical one goes without it.
   increment_option=()
   [ "$moves" -gt 0 ] || increment_option=(-inc "$increment")
+  position_option=()
+  [ -z "$positions" ] || position_option=(-loadPositionFile "$positions" -loadPositionIndex $(((game + 1) / 2)))
   (cd "$gdir" && timeout -k 10 "$game_limit" xvfb-run -a "$xboard" -noGUI -mg 1 $colour_option $ponder_option \
     -fcp "$gdir/engine.sh" -fd "$gdir" -scp "$opponent" -sd "$gdir" \
-    -tc "$minutes" -mps "$moves" "${increment_option[@]}" -autoCallFlag true \
+    -tc "$minutes" -mps "$moves" "${increment_option[@]}" "${position_option[@]}" -autoCallFlag true \
     -sgf "$gdir/game.pgn" -debug -nameOfDebugFile "$gdir/debug.txt" -engineDebugOutput 1 \
     -delayAfterQuit -1 -saveSettingsOnExit false -settingsFile "$gdir/xboard.settings" \
     -popupExitMessage false -popupMoveErrors false > "$gdir/xboard.out" 2>&1)
