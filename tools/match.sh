@@ -18,6 +18,7 @@
 #   -b           a game in which Tarvelo moves first without a book move counts as a fault
 #   -f FILE      start positions, one FEN a line: games 2k-1 and 2k start from the k-th, Tarvelo
 #                playing each side once (for matches between two engines without a shared book)
+#   -u           Tarvelo speaks UCI, through Debian's polyglot adapter (xboard speaks to polyglot)
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,7 +33,8 @@ dir=""
 book=unset
 require_book=0
 positions=""
-while getopts "e:o:n:t:m:i:p:d:k:bf:h" opt; do
+uci=false
+while getopts "e:o:n:t:m:i:p:d:k:bf:uh" opt; do
   case $opt in
     e) engine=$OPTARG ;;
     o) opponent=$OPTARG ;;
@@ -45,14 +47,18 @@ while getopts "e:o:n:t:m:i:p:d:k:bf:h" opt; do
     k) book=$OPTARG ;;
     b) require_book=1 ;;
     f) positions=$OPTARG ;;
-    *) sed -n '6,21s/^# \{0,1\}//p' "$0"; exit 2 ;;
+    u) uci=true ;;
+    *) sed -n '6,22s/^# \{0,1\}//p' "$0"; exit 2 ;;
   esac
 done
 
 xboard=$(command -v xboard || echo /usr/games/xboard)
-for tool in "$xboard" xvfb-run; do
+polyglot=$(command -v polyglot || echo /usr/games/polyglot)
+tools=("$xboard" xvfb-run)
+$uci && tools+=("$polyglot")
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" > /dev/null; then
-    echo "match: $tool is missing (apt-get install xboard xvfb xauth)" >&2
+    echo "match: $tool is missing (tools/install-deps.sh match installs it)" >&2
     exit 2
   fi
 done
@@ -112,6 +118,19 @@ wait \$!
 echo \$? > "$gdir/engine.status"
 EOF
   chmod +x "$gdir/engine.sh"
+  first_command="$gdir/engine.sh"
+  if $uci; then
+    # polyglot starts the engine and speaks UCI to it; xboard speaks to polyglot.
+    cat > "$gdir/polyglot.ini" << EOF
+[PolyGlot]
+EngineDir = $gdir
+EngineCommand = $gdir/engine.sh
+Log = true
+LogFile = $gdir/polyglot.log
+[Engine]
+EOF
+    first_command="$polyglot $gdir/polyglot.ini"
+  fi
   colour_option=-xfb
   tarvelo_colour=White
   if [ $((game % 2)) -eq 0 ]; then
@@ -128,7 +147,7 @@ EOF
   position_option=()
   [ -z "$positions" ] || position_option=(-loadPositionFile "$positions" -loadPositionIndex $(((game + 1) / 2)))
   (cd "$gdir" && timeout -k 10 "$game_limit" xvfb-run -a "$xboard" -noGUI -mg 1 $colour_option $ponder_option \
-    -fcp "$gdir/engine.sh" -fd "$gdir" -scp "$opponent" -sd "$gdir" \
+    -fcp "$first_command" -fd "$gdir" -scp "$opponent" -sd "$gdir" \
     -tc "$minutes" -mps "$moves" "${increment_option[@]}" "${position_option[@]}" -autoCallFlag true \
     -sgf "$gdir/game.pgn" -debug -nameOfDebugFile "$gdir/debug.txt" -engineDebugOutput 1 \
     -delayAfterQuit -1 -saveSettingsOnExit false -settingsFile "$gdir/xboard.settings" \
@@ -184,12 +203,21 @@ EOF
   fi
   # Legal moves of the opponent that the engine rejected are illegal-move disagreements too.
   rejected=$(grep -c '^[0-9]* <first *: Illegal move' "$gdir/debug.txt" 2> /dev/null)
+  if $uci; then
+    # In UCI mode the engine says so in an info string, which polyglot logs.
+    rejected=$((${rejected:-0} + $(grep -c 'info string position: illegal move' "$gdir/polyglot.log" 2> /dev/null)))
+  fi
   if [ "${rejected:-0}" -gt 0 ]; then
     notes="$notes rejected-$rejected-moves"
     illegal=$((illegal + rejected))
   fi
-  # A book move is logged with no score before its line: "({ e2e4 })".
-  book_moves=$(grep -cE '\(\{ [a-h][1-8][a-h][1-8][QRBN]? \}\)$' "$gdir/tarvelo.log" 2> /dev/null)
+  # A book move is logged with no score before its line: "({ e2e4 })". In UCI mode, which keeps no
+  # log, its one line of search information says depth 2 and no nodes.
+  if $uci; then
+    book_moves=$(grep -c 'Engine->Adapter: info depth 2 score cp 0 nodes 0 ' "$gdir/polyglot.log" 2> /dev/null)
+  else
+    book_moves=$(grep -cE '\(\{ [a-h][1-8][a-h][1-8][QRBN]? \}\)$' "$gdir/tarvelo.log" 2> /dev/null)
+  fi
   if [ "$require_book" -eq 1 ] && [ "$tarvelo_colour" = White ] && [ "${book_moves:-0}" -eq 0 ]; then
     notes="$notes no-book-move"
     bookless=$((bookless + 1))
@@ -199,6 +227,7 @@ EOF
     "${notes:+ -$notes}"
 done
 
+$uci && echo "Tarvelo played through polyglot, in UCI mode"
 printf 'Tarvelo: %d wins, %d draws, %d losses; %d illegal moves, %d time forfeits, %d crashes, %d hangs%s\n' \
   "$wins" "$draws" "$losses" "$illegal" "$forfeits" "$crashes" "$hangs" \
   "$([ "$require_book" -eq 1 ] && echo "; $bookless games without a book move")"

@@ -26,7 +26,7 @@ Game::Game() : moveHistory(HISTORY_START_CAPACITY) {
   targetTime = maxTime = 60;
 }
 
-void Game::newGame() {
+void Game::newGame(bool clearHashTable) {
   Position start;
   setInitialPosition(start);
   gameFromPosition(start);
@@ -48,7 +48,7 @@ void Game::newGame() {
   lastScore = 0;
   startedFromSetup = false;
   setupDoubleStep = NO_MOVE;
-  if (MainTable.entries) clearTable();
+  if (clearHashTable && MainTable.entries) clearTable();
   if (GameRepetitions) clearRepetitions(*GameRepetitions);
   std::srand(unsigned(std::time(nullptr)));
 }

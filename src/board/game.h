@@ -52,7 +52,9 @@ class Game {
  public:
   Game();
 
-  void newGame();
+  // The start position with an empty history. The transposition table is emptied too unless
+  // `clearHashTable` is false (the same game set up again).
+  void newGame(bool clearHashTable = true);
   void buildStartMoves();
   int playMove(Move move);
   // Takes back the last half-move: 0 when done, 1 when there is nothing to take back.

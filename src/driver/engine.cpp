@@ -11,6 +11,17 @@ namespace tarvelo {
 
 namespace {
 
+// For a person at a terminal; interfaces never send "help".
+constexpr std::string_view HELP_TEXT =
+    "Commands of the xboard protocol (version 2):\n"
+    "  xboard, protover 2, accepted, new, force, go, ?, white, black, level MOVES MINUTES INCREMENT,\n"
+    "  time T, otim T, post, nopost, hard, easy, analyze, exit, ., undo, remove, setboard FEN,\n"
+    "  ping N, name NAME, result RESULT, quit; moves in coordinate notation, such as e2e4 or e7e8q\n"
+    "Console commands:\n"
+    "  print (the board), edit (the board editor), position FILE (a position file),\n"
+    "  partie FILE (a game file), help\n"
+    "With \"uci\" as its first command the engine speaks the UCI protocol instead.";
+
 bool startsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
 
 // Lines are upper-cased before matching, except the position text after "SETBOARD".
@@ -65,16 +76,20 @@ Engine::Engine(Game& game, GameLog& log, SearchBackend backend) : game(game), lo
 
 Engine::~Engine() { stopThinking(); }
 
-void Engine::run(std::istream& in) {
-  std::string raw;
+bool readCommands(std::istream& in, const std::function<bool(const std::string&)>& handle) {
+  std::string line;
   for (;;) {
-    if (!std::getline(in, raw)) {
-      if (in.eof() || in.bad()) break;
+    if (!std::getline(in, line)) {
+      if (in.eof() || in.bad()) return false;
       in.clear();
       continue;
     }
-    if (!handleLine(raw, in)) return;
+    if (!handle(line)) return true;
   }
+}
+
+void Engine::run(std::istream& in) {
+  if (readCommands(in, [&](const std::string& raw) { return handleLine(raw, in); })) return;
   // The end of the input ends the engine as "QUIT" does, so that no search outlives the game.
   stopThinking();
   log.close();
@@ -176,6 +191,8 @@ Engine::Next Engine::dispatch(const std::string& line, const std::string& raw, s
   } else if (startsWith(line, "PING")) {
     pendingPong = "pong" + line.substr(4);
     flushPendingPong();
+  } else if (line == "HELP") {
+    writeLine(HELP_TEXT);
   } else {
     return playOpponentMove(line);
   }

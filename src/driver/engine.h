@@ -40,6 +40,10 @@ int resultOutcome(std::string_view result, Color engineSide);
 
 void sleepMs(int milliseconds);
 
+// Hands the lines of `in` to `handle` one by one: true once `handle` returns false (the command
+// to quit), false at the end of the input. A read error before the end is cleared.
+bool readCommands(std::istream& in, const std::function<bool(const std::string&)>& handle);
+
 class Engine {
  public:
   Engine(Game& game, GameLog& log, SearchBackend backend);

@@ -8,6 +8,7 @@
 #include "driver/engine.h"
 #include "driver/game_log.h"
 #include "driver/output.h"
+#include "driver/uci.h"
 #include "search/root.h"
 #include "search/search_control.h"
 
@@ -52,9 +53,19 @@ int runEngine(int argc, const char* const* argv, std::istream& in) {
 
   const std::string banner = unscrambleBanner(ScrambledBanner);
   writeLine(banner);
+  const std::string name = banner.substr(0, ENGINE_NAME_LENGTH);
+  // The first command chooses the protocol for the whole run.
+  std::string first;
+  const bool firstRead = bool(std::getline(in, first));
+  if (firstRead && isUciCommand(first)) {
+    UciEngine uci(game, config, defaultSearchBackend());
+    uci.engineName = name;
+    if (uci.handleLine(first)) uci.run(in);
+    return 0;
+  }
   Engine engine(game, log, defaultSearchBackend());
-  engine.engineName = banner.substr(0, ENGINE_NAME_LENGTH);
-  engine.run(in);
+  engine.engineName = name;
+  if (!firstRead || engine.handleLine(first, in)) engine.run(in);
   return 0;
 }
 

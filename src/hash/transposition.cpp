@@ -27,6 +27,17 @@ void nextGeneration() {
   if (++hashGeneration == 0) hashGeneration = 1;
 }
 
+int hashFullPermill() {
+  static_assert((1 << MIN_HASH_BITS) >= 1000, "every table has 1000 slots to sample");
+  if (!MainTable.entries) return 0;
+  int used = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const HashEntry& e = MainTable.entries[i];
+    if (entryBound(e) != BOUND_EMPTY && e.generation == hashGeneration) ++used;
+  }
+  return used;
+}
+
 void freeTables() {
   std::free(MainTable.entries);
   MainTable = {};

@@ -48,6 +48,9 @@ void freeTables();
 void clearTable();
 // Advances the generation once per search; it skips 0 when it wraps.
 void nextGeneration();
+// How full the table is, in thousandths: the share of its first 1000 slots written by the
+// current search.
+int hashFullPermill();
 
 // The slot of a position: the side to move is the lowest bit of the slot number.
 inline HashEntry& hashSlot(uint32_t hashKey, int side) {

@@ -17,6 +17,7 @@ std::atomic<int> bestScore{NO_SCORE};
 namespace {
 
 PvLine expectedLine{}, savedLine{}, displayLine{}, loggedLine{};
+std::atomic<ThinkingOutput> thinkingOutput{nullptr};
 
 void appendMoves(std::string& out, const PvLine& line, int limit) {
   for (int i = 0; i < limit && line[size_t(i)] != 0; ++i) {
@@ -136,8 +137,14 @@ std::string thinkingLineText(int score, uint32_t nodeBase, int seconds, int dept
 
 void thinkingLine(int score, uint32_t nodeBase, int seconds, int depth) {
   if (postEnabled.load(std::memory_order_relaxed) != 1) return;
+  if (ThinkingOutput output = thinkingOutput.load(std::memory_order_relaxed)) {
+    output(score, nodeBase, seconds, depth);
+    return;
+  }
   writeLine(thinkingLineText(score, nodeBase, seconds, depth));
 }
+
+void setThinkingOutput(ThinkingOutput output) { thinkingOutput.store(output, std::memory_order_relaxed); }
 
 std::string searchSummary() {
   std::lock_guard lock(pvMutex);

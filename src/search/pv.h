@@ -80,6 +80,9 @@ std::string formatScore(int score);
 std::string thinkingLineText(int score, uint32_t nodeBase, int seconds, int depth);
 // Prints a thinking line when posting is on.
 void thinkingLine(int score, uint32_t nodeBase, int seconds, int depth);
+// Replaces the text of the thinking lines (another protocol); nullptr restores the xboard lines.
+using ThinkingOutput = void (*)(int score, uint32_t nodeBase, int seconds, int depth);
+void setThinkingOutput(ThinkingOutput output);
 // The log summary: the score text and the line when the line differs from the one logged last,
 // else empty.
 std::string searchSummary();

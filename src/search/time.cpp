@@ -1,5 +1,7 @@
 #include "search/time.h"
 
+#include <atomic>
+
 #include "search/search_control.h"
 
 namespace tarvelo {
@@ -9,6 +11,7 @@ namespace {
 int softLimit = 0, hardLimit = 0;
 bool softTimeUp = false;
 int64_t timeStart = 0;
+std::atomic<bool> limitsSuspended{false};
 
 // A score that fell by more than a third of a pawn since the last iteration.
 constexpr int SCORE_DROP = -132;
@@ -23,12 +26,15 @@ void setTimeLimits(int soft, int hard) {
 }
 
 void checkTime() {
+  if (limitsSuspended.load(std::memory_order_relaxed)) return;
   const int64_t elapsed = (elapsedMs() - timeStart) / 100;
   if (elapsed >= softLimit) softTimeUp = true;
   if (elapsed >= hardLimit) abortSearch.store(1, std::memory_order_relaxed);
 }
 
 bool softTimeIsUp() { return softTimeUp; }
+
+void suspendTimeLimits(bool suspended) { limitsSuspended.store(suspended, std::memory_order_relaxed); }
 
 bool shouldStop(int scoreChange, int depth, const IterationStats& stats) {
   if (abortSearch.load(std::memory_order_relaxed)) return true;
@@ -39,7 +45,9 @@ bool shouldStop(int scoreChange, int depth, const IterationStats& stats) {
   if (softTimeUp) return false;
   // The first move's seconds are compared with the soft limit's tenths: this only fires when
   // the first root move alone took far longer than the whole budget.
-  if (stats.iterationComplete && scoreHolds && softLimit < stats.firstMoveSeconds * 3 / 2) return true;
+  if (stats.iterationComplete && scoreHolds && softLimit < stats.firstMoveSeconds * 3 / 2 &&
+      !limitsSuspended.load(std::memory_order_relaxed))
+    return true;
   return false;
 }
 

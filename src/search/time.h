@@ -26,6 +26,11 @@ bool shouldStop(int scoreChange, int depth, const IterationStats& stats);
 // The soft limit has passed (set by checkTime).
 bool softTimeIsUp();
 
+// While suspended, the limits do not count: a search on the opponent's time runs until the
+// opponent's move is known, and its limits then count from the search's start. Set by the
+// driver; off unless it says otherwise.
+void suspendTimeLimits(bool suspended);
+
 constexpr uint32_t TIME_CHECK_INTERVAL = 50000;
 
 }  // namespace tarvelo

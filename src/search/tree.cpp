@@ -315,7 +315,9 @@ int enteredNode(uint32_t move, int captured, int flags, int depth, int alpha, in
 
 template <Color Us>
 int search(uint32_t move, int flags, int depth, int alpha, int beta, const SearchState& parent) {
-  if (nodeCount.load(std::memory_order_relaxed) % TIME_CHECK_INTERVAL == 0) checkTime();
+  const uint32_t nodes = nodeCount.load(std::memory_order_relaxed);
+  if (nodes % TIME_CHECK_INTERVAL == 0) checkTime();
+  if (nodes >= nodeLimit.load(std::memory_order_relaxed)) abortSearch.store(1, std::memory_order_relaxed);
   if (abortSearch.load(std::memory_order_relaxed)) throw SearchAborted{};
   SearchState state = parent;
   countNode();

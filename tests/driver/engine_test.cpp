@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "board/notation.h"
+#include "driver/captured_output.h"
 #include "driver/output.h"
 #include "driver/quiet_walk.h"
 #include "search/search_control.h"
@@ -23,34 +24,6 @@ namespace tarvelo {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Lines written to standard output, collected from both threads.
-class Transcript {
- public:
-  Transcript() {
-    setOutputCapture([this](const std::string& line) {
-      std::lock_guard lock(mutex);
-      lines.push_back(line);
-      changed.notify_all();
-    });
-  }
-  ~Transcript() { setOutputCapture(nullptr); }
-  std::vector<std::string> take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(lines, {});
-  }
-  // Waits until `count` lines are there, then takes them.
-  std::vector<std::string> wait(size_t count, std::chrono::milliseconds limit = 5s) {
-    std::unique_lock lock(mutex);
-    changed.wait_for(lock, limit, [&] { return lines.size() >= count; });
-    return std::exchange(lines, {});
-  }
-
- private:
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> lines;
-};
 
 // A search that waits for the stop flag, as an unlimited search or a ponder search does.
 void waitForStop() {
@@ -108,7 +81,7 @@ class EngineTest : public ::testing::Test {
   GameLog log;
   SearchBackend backend;
   std::unique_ptr<Engine> engine;
-  Transcript out;
+  CapturedOutput out;
   std::istringstream input;
   std::atomic<int> searches{0}, statusCalls{0};
   std::atomic<bool> blockingThink{false}, ponderStarted{false};

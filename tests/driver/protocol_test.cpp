@@ -11,6 +11,7 @@
 #include "board/setup.h"
 #include "driver/banner.h"
 #include "driver/engine_process.h"
+#include "driver/pipe_transcript.h"
 #include "driver/quiet_walk.h"
 
 namespace tarvelo {
@@ -31,44 +32,6 @@ struct Transcript {
 
 const std::string MOVE = "<move>", STATUS = "<status>";
 
-class ScratchDir {
- public:
-  explicit ScratchDir(const std::string& tag) {
-    path = std::filesystem::temp_directory_path() / ("tarvelo-" + tag + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path); }
-  std::string file(const std::string& name) const { return (path / name).string(); }
-  void write(const std::string& name, const std::string& text) const { std::ofstream(path / name) << text; }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path / name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::filesystem::path path;
-};
-
-bool isSquare(std::string_view text) {
-  return text.size() == 2 && text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8';
-}
-
-bool isMoveText(std::string_view text) {
-  return (text.size() == 4 || (text.size() == 5 && std::string_view("QRBN").find(text[4]) != std::string_view::npos)) &&
-         isSquare(text.substr(0, 2)) && isSquare(text.substr(2, 2));
-}
-
-bool isNumber(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Blank-separated words; runs of blanks count as one separator.
-std::vector<std::string> words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
 bool isStatusLine(const std::string& line) {
   const std::vector<std::string> w = words(line);
   return w.size() == 7 && w[0] == "stat01:" && std::all_of(w.begin() + 1, w.begin() + 6, isNumber) &&
@@ -79,12 +42,6 @@ bool lineMatches(const std::string& line, const std::string& expected) {
   if (expected == MOVE) return line.rfind("move ", 0) == 0 && isMoveText(std::string_view(line).substr(5));
   if (expected == STATUS) return isStatusLine(line);
   return line == expected;
-}
-
-void expectBanner(EngineProcess& engine) {
-  const auto banner = engine.readLine();
-  ASSERT_TRUE(banner);
-  EXPECT_EQ(banner->substr(0, ENGINE_NAME_LENGTH), ENGINE_NAME);
 }
 
 void play(const Transcript& t) {
@@ -123,6 +80,16 @@ std::vector<Step> quietSteps(const std::string& fen, int count, const std::funct
 TEST(Protocol, Replies) {
   const std::string feature =
       "feature myname=\"" + std::string(ENGINE_NAME) + "\" name=1 ping=1 analyze=1 setboard=1 done=1";
+  const std::vector<std::string> help = {
+      "Commands of the xboard protocol (version 2):",
+      "  xboard, protover 2, accepted, new, force, go, ?, white, black, level MOVES MINUTES INCREMENT,",
+      "  time T, otim T, post, nopost, hard, easy, analyze, exit, ., undo, remove, setboard FEN,",
+      "  ping N, name NAME, result RESULT, quit; moves in coordinate notation, such as e2e4 or e7e8q",
+      "Console commands:",
+      "  print (the board), edit (the board editor), position FILE (a position file),",
+      "  partie FILE (a game file), help",
+      "With \"uci\" as its first command the engine speaks the UCI protocol instead.",
+  };
   const std::vector<Transcript> transcripts = {
       {"feature", {{"xboard", {}}, {"protover 2", {feature}}, {"accepted done", {}}}},
       {"ping",
@@ -160,6 +127,11 @@ TEST(Protocol, Replies) {
       {"force and go", {{"new", {}}, {"force", {}}, {"e2e4", {}}, {"go", {MOVE}}}},
       {"the opponent's move starts the search", {{"new", {}}, {"e2e4", {MOVE}}}},
       {"result", {{"new", {}}, {"force", {}}, {"e2e4", {}}, {"result 1-0 {x}", {}}, {"result * {?}", {}}}},
+      {"help, and uci only as the first command",
+       {{"help", help},
+        {"HELP", help},
+        {"helpx", {"Error (unknown command): HELPX"}},
+        {"uci", {"Error (unknown command): UCI"}}}},
   };
   for (const Transcript& t : transcripts) play(t);
 }

@@ -40,6 +40,7 @@ class SearchTest : public ::testing::Test {
   void TearDown() override {
     setDrawScore(0);
     abortSearch.store(0);
+    nodeLimit.store(NO_NODE_LIMIT);
     setClockSource(nullptr);
   }
   void setUp(const std::string& fen) { ASSERT_EQ(setPositionFromText(game, fen), 0) << fen; }
@@ -256,6 +257,37 @@ TEST_F(SearchTest, MateAndStalemateNodes) {
   setDrawScore(0);
   const FixedDepthResult r = searchFresh(3);
   EXPECT_EQ(text(r.move), "c1c8");
+}
+
+// A node limit ends the search exactly there, and changes nothing in a search that stays below it.
+TEST_F(SearchTest, NodeLimitStopsTheSearchAtItsCount) {
+  // Set up anew for every search: a search reorders the root list.
+  const char* fen = "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+  setUp(fen);
+  const FixedDepthResult free = searchFresh(5);
+  struct Case {
+    uint64_t limit;
+    uint32_t nodes;
+  };
+  const Case cases[] = {{free.nodes + 1, free.nodes},
+                        {free.nodes - 1, free.nodes - 1},
+                        {free.nodes / 3, free.nodes / 3},
+                        {100, 100},
+                        {1, 1},
+                        {0, 0}};
+  for (const Case& c : cases) {
+    setUp(fen);
+    nodeLimit.store(c.limit);
+    const FixedDepthResult limited = searchFresh(5);
+    nodeLimit.store(NO_NODE_LIMIT);
+    EXPECT_EQ(limited.nodes, c.nodes) << c.limit;
+    EXPECT_TRUE(isUsableRootMove(limited.move)) << c.limit;
+    if (c.limit > free.nodes) {
+      EXPECT_EQ(limited.move, free.move);
+      EXPECT_EQ(limited.score, free.score);
+      EXPECT_EQ(limited.line, free.line);
+    }
+  }
 }
 
 TEST_F(SearchTest, SingleLegalMoveSearchesTwoIterations) {

@@ -19,6 +19,7 @@ class TimeTest : public ::testing::Test {
   void TearDown() override {
     setClockSource(nullptr);
     abortSearch.store(0);
+    suspendTimeLimits(false);
   }
   // Limits set at time 0; then `elapsedMs` milliseconds pass and the tree polls the clock.
   void runFor(int soft, int hard, int64_t elapsed) {
@@ -41,6 +42,22 @@ TEST_F(TimeTest, PollSetsTheSoftFlagAndAbortsAtTheHardLimit) {
     EXPECT_EQ(softTimeIsUp(), c.softUp) << c.elapsed;
     EXPECT_EQ(abortSearch.load() != 0, c.aborted) << c.elapsed;
   }
+}
+
+// A search on the opponent's time: its limits wait for the opponent's move, then count from
+// the search's start.
+TEST_F(TimeTest, SuspendedLimitsCountFromTheStartOnceResumed) {
+  suspendTimeLimits(true);
+  runFor(10, 30, 5000);
+  EXPECT_FALSE(softTimeIsUp());
+  EXPECT_EQ(abortSearch.load(), 0);
+  // Nor does a first move that took far longer than the budget stop it (see StopRules).
+  EXPECT_FALSE(shouldStop(0, 5, IterationStats{0, 0, 0, 8, 1}));
+  suspendTimeLimits(false);
+  EXPECT_TRUE(shouldStop(0, 5, IterationStats{0, 0, 0, 8, 1}));
+  checkTime();
+  EXPECT_TRUE(softTimeIsUp());
+  EXPECT_EQ(abortSearch.load(), 1);
 }
 
 TEST_F(TimeTest, ThirtyDayLimitsNeverRunOut) {

@@ -1,0 +1,310 @@
+#include "driver/uci.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include "board/movegen.h"
+#include "board/setup.h"
+#include "driver/output.h"
+#include "driver/uci_go.h"
+#include "driver/uci_text.h"
+#include "hash/transposition.h"
+#include "search/pv.h"
+#include "search/root.h"
+#include "search/search_control.h"
+#include "search/time.h"
+
+namespace tarvelo {
+
+namespace {
+
+// The search time of a "go" that has to run without its own thread, when it asked for none.
+constexpr int FALLBACK_TENTHS = 60;
+
+void say(const std::string& text) { writeUciLine("info string " + text); }
+
+}  // namespace
+
+bool isUciCommand(std::string_view line) {
+  const std::vector<std::string_view> words = splitWords(line);
+  return words.size() == 1 && words[0] == "uci";
+}
+
+UciEngine::UciEngine(Game& game, EngineConfig& config, SearchBackend backend)
+    : options(config), game(game), backend(std::move(backend)) {
+  setUciMode(true);
+  setThinkingOutput(writeUciThinkingLine);
+  postWas = postEnabled.exchange(1);
+}
+
+UciEngine::~UciEngine() {
+  stopSearch();
+  suspendTimeLimits(false);
+  nodeLimit = NO_NODE_LIMIT;
+  setThinkingOutput(nullptr);
+  postEnabled = postWas;
+  setUciMode(false);
+}
+
+void UciEngine::run(std::istream& in) {
+  if (!readCommands(in, [this](const std::string& line) { return handleLine(line); })) stopSearch();
+}
+
+bool UciEngine::handleLine(std::string_view line) {
+  const std::vector<std::string_view> all = splitWords(line);
+  // The protocol passes over unknown words at the start of a line and reads on from the first
+  // command it knows.
+  static constexpr std::string_view COMMANDS[] = {"uci",  "isready",   "ucinewgame", "position", "go",
+                                                  "stop", "ponderhit", "setoption",  "debug",    "quit"};
+  size_t first = 0;
+  while (first < all.size() && std::find(std::begin(COMMANDS), std::end(COMMANDS), all[first]) == std::end(COMMANDS))
+    ++first;
+  if (first > 0) say("unknown command: " + std::string(wordsSpan(all[0], all[first - 1])));
+  if (first == all.size()) return true;
+  const std::vector<std::string_view> words(all.begin() + long(first), all.end());
+
+  const std::string_view command = words[0];
+  if (command == "uci") {
+    identify();
+  } else if (command == "isready") {
+    writeUciLine("readyok");
+  } else if (command == "ucinewgame") {
+    newGame();
+  } else if (command == "position") {
+    setPosition(words);
+  } else if (command == "go") {
+    go(words);
+  } else if (command == "stop") {
+    stopSearch();
+  } else if (command == "ponderhit") {
+    ponderHit();
+  } else if (command == "setoption") {
+    setOption(words.size() > 1 ? wordsSpan(words[1], words.back()) : "");
+  } else if (command == "quit") {
+    stopSearch();
+    return false;
+  }
+  // "debug": this engine has nothing more to say in debug mode.
+  return true;
+}
+
+void UciEngine::identify() {
+  writeUciLine("id name " + engineName);
+  writeUciLine("id author The Tarvelo developers");
+  for (const std::string& option : options.declarations()) writeUciLine(option);
+  writeUciLine("uciok");
+}
+
+void UciEngine::newGame() {
+  stopSearch();
+  game.newGame();
+  game.buildStartMoves();
+  startText.clear();
+  playedMoves.clear();
+}
+
+void UciEngine::setPosition(const std::vector<std::string_view>& words) {
+  stopSearch();
+  size_t i = 1;
+  std::string text;
+  if (i < words.size() && words[i] == "startpos") {
+    ++i;
+  } else if (i < words.size() && words[i] == "fen") {
+    for (++i; i < words.size() && words[i] != "moves"; ++i) {
+      if (!text.empty()) text += ' ';
+      text += words[i];
+    }
+    if (text.empty()) {
+      say("position: fen needs a position text");
+      return;
+    }
+  } else {
+    say("position: expected startpos or fen");
+    return;
+  }
+  std::vector<std::string> moves;
+  if (i < words.size()) {
+    if (words[i] != "moves") {
+      say("position: unexpected \"" + std::string(words[i]) + "\"");
+      return;
+    }
+    moves.assign(words.begin() + long(i) + 1, words.end());
+  }
+
+  // The usual case: the game so far and the moves played since. Anything else is set up anew.
+  const bool continues = text == startText && moves.size() >= playedMoves.size() &&
+                         std::equal(playedMoves.begin(), playedMoves.end(), moves.begin());
+  if (continues) {
+    playMoves(moves, playedMoves.size());
+    return;
+  }
+  if (text.empty()) {
+    // Another line of the same game keeps what the table knows; only "ucinewgame" empties it.
+    game.newGame(false);
+    game.buildStartMoves();
+  } else {
+    const int result = setPositionFromText(game, text);
+    if (result == SETUP_REJECTED) {
+      say("position: not a position: " + text);
+      return;
+    }
+    if (result == SETUP_IN_CHECK) say("position: the side not to move is in check; there is nothing to search");
+  }
+  startText = text;
+  playedMoves.clear();
+  playMoves(moves, 0);
+}
+
+void UciEngine::playMoves(const std::vector<std::string>& moves, size_t from) {
+  for (size_t i = from; i < moves.size(); ++i) {
+    const Move move = parseUciMove(moves[i]);
+    const int code = move ? game.playMove(move) : PLAY_NOT_FOUND;
+    if (code < PLAY_OK || code == PLAY_NEEDS_PROMOTION) {
+      say("position: illegal move " + moves[i] + "; it and the moves after it are not played");
+      return;
+    }
+    playedMoves.push_back(moves[i]);
+  }
+}
+
+// New tables forget the game's positions; playing the game again records them anew.
+void UciEngine::replayPosition() {
+  const std::vector<std::string> moves = std::move(playedMoves);
+  playedMoves.clear();
+  if (startText.empty()) {
+    game.newGame(false);
+    game.buildStartMoves();
+  } else {
+    setPositionFromText(game, startText);
+  }
+  playMoves(moves, 0);
+}
+
+void UciEngine::go(const std::vector<std::string_view>& words) {
+  if (isSearching()) {
+    say("go: a search is running; stop it first");
+    return;
+  }
+  GoRequest request;
+  if (const std::string error = parseGo({words.begin() + 1, words.end()}, request); !error.empty()) {
+    say(error);
+    return;
+  }
+  if (thread.joinable()) thread.join();
+  restrictRootMoves(request.searchMoves);
+  const SearchLimits limits = searchLimits(request, game.sideToMove);
+  game.targetTime = limits.targetTime;
+  game.maxTime = limits.maxTime;
+  game.maxDepth = limits.maxDepth;
+  nodeLimit = limits.nodeLimit;
+  abortSearch = 0;
+  infiniteSearch = request.infinite;
+  ponderSearch = request.ponder;
+  suspendTimeLimits(ponderSearch);
+  {
+    std::lock_guard lock(resultMutex);
+    holdResult = infiniteSearch || ponderSearch;
+  }
+  searching.store(true, std::memory_order_release);
+  try {
+    thread = std::thread([this] { searchMain(); });
+  } catch (const std::system_error&) {
+    // No thread: the search runs here, so nothing could stop it; it gets a time of its own.
+    say("go: no thread for the search; searching without waiting for stop");
+    suspendTimeLimits(false);
+    if (game.maxTime == UNLIMITED_TENTHS) game.targetTime = game.maxTime = FALLBACK_TENTHS;
+    releaseResult();
+    searchMain();
+  }
+}
+
+void UciEngine::restrictRootMoves(const std::vector<Move>& searchMoves) {
+  if (searchMoves.empty()) return;
+  for (ScoredMove* w = game.rootMoves; *w; ++w) {
+    if (!isUsable(*w)) continue;
+    const bool listed = std::any_of(searchMoves.begin(), searchMoves.end(), [w](Move m) {
+      return (m & 0xFFF) == (*w & 0xFFF) && (!isPromotion(*w) || promotionKind(m) == promotionKind(*w));
+    });
+    if (listed) continue;
+    *w |= ILLEGAL_MARK;
+    leftOut.push_back(*w & 0x7FFF);
+  }
+}
+
+void UciEngine::ponderHit() {
+  if (!isSearching() || !ponderSearch) {
+    say("ponderhit: the engine is not pondering");
+    return;
+  }
+  // The limits now count, from the start of the search: pondering used the budget as it went.
+  ponderSearch = false;
+  suspendTimeLimits(false);
+  if (!infiniteSearch) releaseResult();
+}
+
+void UciEngine::setOption(std::string_view text) {
+  stopSearch();
+  const OptionChange change = options.set(text);
+  for (const std::string& note : change.notes) say(note);
+  if (!change.tablesReallocated) return;
+  if (!MainTable.entries) {
+    say("setoption: no memory for the hash tables");
+    std::exit(1);
+  }
+  replayPosition();
+}
+
+void UciEngine::stopSearch() {
+  if (!thread.joinable()) return;
+  abortSearch = 1;
+  releaseResult();
+  thread.join();
+}
+
+void UciEngine::releaseResult() {
+  {
+    std::lock_guard lock(resultMutex);
+    holdResult = false;
+  }
+  resultReleased.notify_all();
+}
+
+void UciEngine::searchMain() {
+  std::srand(unsigned(std::time(nullptr)));
+  const ScoredMove result = backend.think(game);
+  for (ScoredMove* w = game.rootMoves; *w; ++w)
+    if (std::find(leftOut.begin(), leftOut.end(), *w & 0x7FFF) != leftOut.end()) *w &= ~ILLEGAL_MARK;
+  leftOut.clear();
+  {
+    std::unique_lock lock(resultMutex);
+    resultReleased.wait(lock, [this] { return !holdResult; });
+  }
+  const std::string answer = bestMoveText(result);
+  // Done before the answer goes out: the interface may send its next "go" as soon as it has it.
+  searching.store(false, std::memory_order_release);
+  if (!isUsable(result)) say("no legal move in this position");
+  writeUciLine(answer);
+}
+
+std::string UciEngine::bestMoveText(ScoredMove result) const {
+  if (!isUsable(result)) return "bestmove 0000";
+  const Move best = result & 0xFFFF;
+  std::string text = "bestmove " + uciMoveText(best);
+  // The reply the search expects, when it is legal after the move: the interface may ponder on it.
+  const bool bestInList = std::any_of(game.rootMoves, game.rootMoves + countMoves(game.rootMoves),
+                                      [best](ScoredMove w) { return isUsable(w) && (w & 0xFFFF) == best; });
+  if (const Move reply = game.ponderMove & 0xFFFF; reply && bestInList) {
+    Position position = game.current;
+    game.positionFromGame(position);
+    ScoredMove replies[MOVE_LIST_CAPACITY];
+    replies[0] = 0;
+    if (!(makeMoveFor(game.sideToMove, replies, best, false, position) & ILLEGAL_MARK))
+      for (const ScoredMove* w = replies; *w; ++w)
+        if (isUsable(*w) && (*w & 0xFFFF) == reply) return text + " ponder " + uciMoveText(reply);
+  }
+  return text;
+}
+
+}  // namespace tarvelo

@@ -1,0 +1,84 @@
+// The engine's second protocol, UCI: chosen when the first command is "uci", it then serves the
+// whole run. The interface sends the position before every search; the engine answers each
+// "go" with "bestmove". Searches run on their own thread, as in xboard mode, with the same
+// search, book, time budget and tables.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <istream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "board/game.h"
+#include "driver/config.h"
+#include "driver/engine.h"
+#include "driver/uci_options.h"
+
+namespace tarvelo {
+
+// True for the line that switches the engine to UCI.
+bool isUciCommand(std::string_view line);
+
+class UciEngine {
+ public:
+  // Puts standard output into UCI mode for the engine's lifetime.
+  UciEngine(Game& game, EngineConfig& config, SearchBackend backend);
+  ~UciEngine();
+  UciEngine(const UciEngine&) = delete;
+  UciEngine& operator=(const UciEngine&) = delete;
+
+  // Reads and handles lines until "quit" or the end of the input.
+  void run(std::istream& in);
+  // Handles one line; false after "quit".
+  bool handleLine(std::string_view line);
+  // Ends a running search; its "bestmove" is still written.
+  void stopSearch();
+  bool isSearching() const { return searching.load(std::memory_order_acquire); }
+
+  std::string engineName;
+  UciOptions options;
+
+ private:
+  void identify();
+  void newGame();
+  void setPosition(const std::vector<std::string_view>& words);
+  void playMoves(const std::vector<std::string>& moves, size_t from);
+  void replayPosition();
+  void go(const std::vector<std::string_view>& words);
+  void ponderHit();
+  void setOption(std::string_view text);
+  void releaseResult();
+  // Marks the moves of the game's list that `go searchmoves` leaves out, so the search skips them.
+  void restrictRootMoves(const std::vector<Move>& searchMoves);
+
+  // The search thread.
+  void searchMain();
+  // "bestmove <move> [ponder <move>]" for the search's result.
+  std::string bestMoveText(ScoredMove result) const;
+
+  Game& game;
+  SearchBackend backend;
+
+  // The position as the interface last gave it: the position text ("" for the start position)
+  // and the moves that could be played from it.
+  std::string startText;
+  std::vector<std::string> playedMoves;
+
+  std::thread thread;
+  std::atomic<bool> searching{false};
+  bool infiniteSearch = false, ponderSearch = false;  // of the search running now
+  // After "go infinite" and "go ponder" the result waits for "stop" or "ponderhit".
+  std::mutex resultMutex;
+  std::condition_variable resultReleased;
+  bool holdResult = false;
+  // The moves marked by restrictRootMoves, unmarked again when the search has ended (it reorders
+  // the list).
+  std::vector<Move> leftOut;
+  int postWas;  // posting as it was before UCI mode, put back at the end
+};
+
+}  // namespace tarvelo

@@ -1,0 +1,622 @@
+// The UCI side in-process: its texts, the limits a "go" gives the search, the options on the
+// engine's settings, and the command loop with scripted searches, so that positions and the
+// hand-over of results can be checked exactly.
+#include "driver/uci.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "board/notation.h"
+#include "board/setup.h"
+#include "book/book_probe.h"
+#include "driver/captured_output.h"
+#include "driver/quiet_walk.h"
+#include "driver/uci_go.h"
+#include "driver/uci_text.h"
+#include "hash/transposition.h"
+#include "search/root.h"
+#include "search/search_control.h"
+#include "search/time.h"
+
+namespace tarvelo {
+namespace {
+
+using namespace std::chrono_literals;
+
+Move move(const char* text) { return parseCoordinateMove(text, WHITE); }
+
+// The word of the game's list for a move in the protocol's text (castling carries its kind).
+Move listMove(const Game& game, const char* text) {
+  const Move wanted = parseUciMove(text);
+  for (const ScoredMove* w = game.rootMoves; *w; ++w)
+    if (isUsable(*w) && (*w & 0xFFF) == (wanted & 0xFFF) && isPromotion(*w) == isPromotion(wanted) &&
+        (!isPromotion(wanted) || promotionKind(*w) == promotionKind(wanted)))
+      return *w & 0xFFFF;
+  return NO_MOVE;
+}
+
+TEST(UciText, WordsAndMoves) {
+  EXPECT_EQ(splitWords(" go\tdepth  3\r"), (std::vector<std::string_view>{"go", "depth", "3"}));
+  EXPECT_EQ(splitWords(" \r\n"), std::vector<std::string_view>{});
+  struct Case {
+    const char* word;
+    Move parsed;
+  };
+  const Case cases[] = {
+      {"e2e4", move("e2e4")},   {"e7e8q", move("e7e8Q")},
+      {"a2a1n", move("a2a1N")}, {"e1g1", move("e1g1")},
+      {"e7e8Q", NO_MOVE},       {"e7e8k", NO_MOVE},
+      {"e2e4e", NO_MOVE},       {"i2e4", NO_MOVE},
+      {"e9e4", NO_MOVE},        {"e2e", NO_MOVE},
+      {"O-O", NO_MOVE},         {"0000", NO_MOVE},
+      {"e2e4 ", NO_MOVE},       {"", NO_MOVE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseUciMove(c.word), c.parsed) << c.word;
+  EXPECT_EQ(uciMoveText(move("e7e8Q")), "e7e8q");
+  EXPECT_EQ(uciMoveText(move("b2b1N")), "b2b1n");
+  EXPECT_EQ(uciMoveText(withScore(WHITE_OO, -7)), "e1g1");
+  EXPECT_EQ(uciMoveText(BLACK_OOO), "e8c8");
+  EXPECT_EQ(uciMoveText(NO_MOVE), "0000");
+}
+
+TEST(UciText, Scores) {
+  struct Case {
+    int score;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "cp 0"},         {100, "cp 25"},      {-7, "cp -1"},       {31999, "cp 7999"},
+      {32699, "mate 1"},   {32697, "mate 2"},   {32698, "mate 1"},   {-32698, "mate -1"},
+      {-32696, "mate -2"}, {-32699, "mate -1"}, {32001, "mate 350"}, {32767, "cp 8191"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(uciScoreText(c.score), c.text) << c.score;
+}
+
+TEST(UciText, InfoLines) {
+  SearchInfo info;
+  info.depth = 7;
+  info.selectiveDepth = 19;
+  info.score = 120;
+  info.nodes = 123456;
+  info.milliseconds = 250;
+  info.hashFull = 12;
+  info.line = {move("e2e4"), move("e7e5"), move("g7g8Q")};
+  EXPECT_EQ(uciInfoText(info),
+            "info depth 7 seldepth 19 score cp 30 nodes 123456 nps 493824 time 250 hashfull 12 pv e2e4 e7e5 g7g8q");
+  // A book move: no search, so no selective depth, and no time to divide by.
+  info = SearchInfo{};
+  info.depth = 2;
+  info.line = {move("d2d4")};
+  EXPECT_EQ(uciInfoText(info), "info depth 2 score cp 0 nodes 0 nps 0 time 0 hashfull 0 pv d2d4");
+  info.line = {};
+  info.nodes = 5;
+  EXPECT_EQ(uciInfoText(info), "info depth 2 score cp 0 nodes 5 nps 5000 time 0 hashfull 0");
+}
+
+std::vector<std::string_view> goWords(const std::string& text) { return splitWords(text); }
+
+TEST(UciGo, Parameters) {
+  GoRequest r;
+  EXPECT_EQ(parseGo(goWords("wtime 300000 btime 290000 winc 2000 binc 1000 movestogo 12"), r), "");
+  EXPECT_EQ(r.whiteTime, 300000);
+  EXPECT_EQ(r.blackTime, 290000);
+  EXPECT_EQ(r.whiteIncrement, 2000);
+  EXPECT_EQ(r.blackIncrement, 1000);
+  EXPECT_EQ(r.movesToGo, 12);
+  r = {};
+  EXPECT_EQ(parseGo(goWords("ponder depth 5 nodes 1000 mate 2 movetime 500 infinite"), r), "");
+  EXPECT_TRUE(r.ponder && r.infinite);
+  EXPECT_EQ(r.depth, 5);
+  EXPECT_EQ(r.nodes, 1000);
+  EXPECT_EQ(r.mate, 2);
+  EXPECT_EQ(r.moveTime, 500);
+  r = {};
+  EXPECT_EQ(parseGo(goWords("searchmoves e2e4 e7e8q depth 3 infinite"), r), "");
+  EXPECT_EQ(r.searchMoves, (std::vector<Move>{move("e2e4"), move("e7e8Q")}));
+  EXPECT_EQ(r.depth, 3);
+  EXPECT_TRUE(r.infinite);
+  r = {};
+  EXPECT_EQ(parseGo(goWords("wtime -150 btime 99999999999"), r), "");  // clocks below zero count as empty
+  EXPECT_EQ(r.whiteTime, 0);
+  EXPECT_EQ(r.blackTime, 2147483647);
+
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const Case errors[] = {
+      {"depth", "go: depth needs a whole number"},
+      {"depth x", "go: depth needs a whole number"},
+      {"depth 3x", "go: depth needs a whole number"},
+      {"nodes 1.5", "go: nodes needs a whole number"},
+      {"movetime -1", "go: movetime cannot be negative"},
+      {"winc -5", "go: winc cannot be negative"},
+      {"searchmoves depth 3", "go: searchmoves needs moves"},
+      {"depth 3 searchmoves", "go: searchmoves needs moves"},
+      {"searchmove e2e4", "go: unknown parameter searchmove"},
+      {"INFINITE", "go: unknown parameter INFINITE"},
+  };
+  for (const Case& c : errors) {
+    r = {};
+    EXPECT_EQ(parseGo(goWords(c.line), r), c.error) << c.line;
+  }
+}
+
+// The clock goes through the xboard budget: the cases mirror its classical, short and
+// incremental controls.
+TEST(UciGo, LimitsOnTheEnginesBudget) {
+  const int U = UNLIMITED_TENTHS;
+  struct Case {
+    const char* line;
+    Color side;
+    int targetTime, maxTime, maxDepth;
+    uint64_t nodeLimit;
+  };
+  const Case cases[] = {
+      {"wtime 300000 btime 1000", WHITE, 75, 112, 999, NO_NODE_LIMIT},    // as level 0 5 0, time 30000
+      {"wtime 1000 btime 300000", BLACK, 75, 112, 999, NO_NODE_LIMIT},    // the side to move's clock
+      {"wtime 600000 winc 5000", WHITE, 197, 295, 999, NO_NODE_LIMIT},    // as level 0 10 5, time 60000
+      {"btime 300000 movestogo 40", BLACK, 74, 111, 999, NO_NODE_LIMIT},  // as level 40 5 0, first move
+      {"wtime 30000 movestogo 1", WHITE, 280, 280, 999, NO_NODE_LIMIT},   // the last move of a control
+      {"wtime 1000 winc 500", WHITE, 1, 1, 999, NO_NODE_LIMIT},           // half-second increments count as none
+      {"wtime 0", WHITE, 1, 1, 999, NO_NODE_LIMIT},
+      {"movetime 1000 wtime 300000", WHITE, 10, 10, 999, NO_NODE_LIMIT},  // a move time wins over the clock
+      {"movetime 50", WHITE, 1, 1, 999, NO_NODE_LIMIT},
+      {"btime 300000", WHITE, U, U, 999, NO_NODE_LIMIT},  // only the opponent's clock: no limit of ours
+      {"depth 6", WHITE, U, U, 6, NO_NODE_LIMIT},
+      {"depth 0", WHITE, U, U, 1, NO_NODE_LIMIT},
+      {"mate 3", WHITE, U, U, 5, NO_NODE_LIMIT},
+      {"mate 3 depth 2", WHITE, U, U, 2, NO_NODE_LIMIT},
+      {"mate 2147483647", WHITE, U, U, 79, NO_NODE_LIMIT},
+      {"nodes 5000 depth 9", WHITE, U, U, 9, 5000},
+      {"nodes 0", WHITE, U, U, 999, 0},
+      {"infinite wtime 1000", WHITE, U, U, 999, NO_NODE_LIMIT},
+      {"ponder wtime 300000", WHITE, 75, 112, 999, NO_NODE_LIMIT},  // the limits count once the opponent moves
+      {"", WHITE, U, U, 999, NO_NODE_LIMIT},
+  };
+  for (const Case& c : cases) {
+    GoRequest r;
+    ASSERT_EQ(parseGo(goWords(c.line), r), "") << c.line;
+    const SearchLimits limits = searchLimits(r, c.side);
+    EXPECT_EQ(limits.targetTime, c.targetTime) << c.line;
+    EXPECT_EQ(limits.maxTime, c.maxTime) << c.line;
+    EXPECT_EQ(limits.maxDepth, c.maxDepth) << c.line;
+    EXPECT_EQ(limits.nodeLimit, c.nodeLimit) << c.line;
+  }
+}
+
+TEST(UciOptions, HashSizes) {
+  struct Case {
+    int megabytes, bits;
+  };
+  // 2^19 entries of 16 bytes are 8 MB; each step doubles.
+  for (Case c : {Case{8, 19}, Case{7, 18}, Case{15, 19}, Case{16, 20}, Case{32, 21}, Case{63, 21}, Case{64, 22},
+                 Case{256, 24}, Case{511, 24}, Case{0, 0}, Case{-3, 0}})
+    EXPECT_EQ(hashBitsForMegabytes(c.megabytes), c.bits) << c.megabytes;
+  for (Case c : {Case{8, 19}, Case{16, 20}, Case{32, 21}, Case{256, 24}})
+    EXPECT_EQ(megabytesForHashBits(c.bits), c.megabytes) << c.bits;
+}
+
+class UciOptionsTest : public ::testing::Test {
+ protected:
+  UciOptionsTest() : options(config) {
+    allocateTables(19);
+    config.hashBits = 19;
+  }
+  ~UciOptionsTest() override {
+    bookDisabled = false;
+    setDrawScore(0);
+    allocateTables(19);
+  }
+  EngineConfig config;
+  UciOptions options;
+};
+
+TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
+  OptionChange change = options.set("name Hash value 16");
+  EXPECT_TRUE(change.tablesReallocated);
+  EXPECT_EQ(MainTable.bits, 20);
+  EXPECT_EQ(config.hashBits, 20);
+  change = options.set("name HASH value 31");  // the same table: kept, with what it holds
+  EXPECT_FALSE(change.tablesReallocated);
+  EXPECT_EQ(change.notes, std::vector<std::string>{"Hash: 2^20 entries, 16 MB"});
+
+  EXPECT_TRUE(options.set("name OwnBook value false").notes.empty());
+  EXPECT_TRUE(bookDisabled);
+  options.set("name ownbook value TRUE");
+  EXPECT_FALSE(bookDisabled);
+  options.set("name Ponder value true");
+  EXPECT_TRUE(options.ponder);
+  options.set("name NalimovPath value  /a b;/c\t");
+  EXPECT_EQ(config.tablebasePath, "/a b;/c");
+  options.set("name NalimovPath value <empty>");
+  EXPECT_EQ(config.tablebasePath, "");
+  options.set("name NalimovCache value 16");
+  EXPECT_EQ(config.tablebaseCacheBytes, 16 * 1048576);
+  options.set("name Draw Score value -30");
+  EXPECT_EQ(drawScore.load(), -120);
+  EXPECT_EQ(config.drawScore, -120);
+  change = options.set("name Draw Score value 8000");
+  EXPECT_EQ(change.notes, std::vector<std::string>{"setoption: Draw Score 8000 is out of range, 7999 used"});
+  EXPECT_EQ(drawScore.load(), 31996);
+
+  // Malformed values change nothing.
+  for (const char* text : {"name NalimovCache value many", "name Draw Score value", "name Ponder value 1",
+                           "name Hash value 16MB", "name Hash"}) {
+    change = options.set(text);
+    EXPECT_EQ(change.notes.size(), 1u) << text;
+    EXPECT_FALSE(change.tablesReallocated) << text;
+  }
+  EXPECT_EQ(config.tablebaseCacheBytes, 16 * 1048576);
+  EXPECT_EQ(drawScore.load(), 31996);
+  EXPECT_TRUE(options.ponder);
+  EXPECT_EQ(MainTable.bits, 20);
+}
+
+TEST_F(UciOptionsTest, DeclarationsShowTheSettingsInUse) {
+  config.tablebasePath = "/tb";
+  config.tablebaseCacheBytes = 0;  // the tables' own minimum of one megabyte
+  setDrawScore(100);
+  bookDisabled = true;
+  EXPECT_EQ(options.declarations(), (std::vector<std::string>{
+                                        "option name Hash type spin default 8 min 8 max 256",
+                                        "option name Ponder type check default false",
+                                        "option name OwnBook type check default false",
+                                        "option name NalimovPath type string default /tb",
+                                        "option name NalimovCache type spin default 1 min 1 max 64",
+                                        "option name Draw Score type spin default 25 min -7999 max 7999",
+                                    }));
+}
+
+// What a scripted search saw of the limits, and what it was asked to do.
+struct SeenLimits {
+  int targetTime = 0, maxTime = 0, maxDepth = 0;
+  uint64_t nodeLimit = 0;
+};
+
+class UciEngineTest : public ::testing::Test {
+ protected:
+  UciEngineTest() {
+    allocateTables(19);
+    selectEnglishLetters();
+    game.buildStartMoves();
+    backend.think = [this](Game& g) -> ScoredMove {
+      seen = {g.targetTime, g.maxTime, g.maxDepth, nodeLimit.load()};
+      ++searches;
+      if (blockingThink)
+        while (!abortSearch.load()) std::this_thread::sleep_for(1ms);
+      if (scriptedPonderMove) g.ponderMove = *scriptedPonderMove;
+      if (scriptedMove) return *scriptedMove;
+      return firstUsableMove(g.rootMoves);
+    };
+    engine = std::make_unique<UciEngine>(game, config, backend);
+    engine->engineName = "Tarvelo 1.00";
+  }
+  ~UciEngineTest() override { engine.reset(); }
+  void send(std::initializer_list<const char*> lines) {
+    for (const char* line : lines) ASSERT_TRUE(engine->handleLine(line)) << line;
+  }
+  void waitIdle() {
+    for (int i = 0; i < 2000 && engine->isSearching(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(engine->isSearching());
+  }
+  // The board as text, the side to move and the number of half-moves played.
+  std::string state() const { return boardKey(game) + std::to_string(game.halfMoveIndex); }
+
+  Game game;
+  EngineConfig config;
+  SearchBackend backend;
+  std::unique_ptr<UciEngine> engine;
+  CapturedOutput out;
+  SeenLimits seen;
+  std::atomic<int> searches{0};
+  std::atomic<bool> blockingThink{false};
+  std::optional<ScoredMove> scriptedMove;
+  std::optional<Move> scriptedPonderMove;
+};
+
+TEST_F(UciEngineTest, PositionsMatchTheMovesPlayedDirectly) {
+  struct Case {
+    const char* start;  // nullptr: the start position
+    std::vector<const char*> moves;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "e1g1", "f8c5", "f1e1", "e8g8"}},
+      {"r3k3/3p4/8/8/8/8/3P4/R3K3 w Qq - 0 1", {"e1c1", "e8c8", "d1e1", "d8e8"}},
+      {nullptr, {"e2e4", "a7a6", "e4e5", "d7d5", "e5d6", "c7d6"}},
+      {"7k/4P3/8/8/8/8/8/K7 w - - 0 1", {"e7e8n", "h8h7", "e8f6"}},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3"}},
+  };
+  for (const Case& c : cases) {
+    std::string command = c.start ? std::string("position fen ") + c.start : "position startpos";
+    Game direct;
+    if (c.start) {
+      ASSERT_EQ(setPositionFromText(direct, c.start), 0);
+    } else {
+      direct.buildStartMoves();
+    }
+    // Sent whole, once after another line of play and once a move at a time: the same game.
+    send({"ucinewgame", "position startpos moves d2d4 d7d5"});
+    std::string prefix = command + " moves";
+    for (const char* m : c.moves) {
+      prefix += std::string(" ") + m;
+      ASSERT_TRUE(engine->handleLine(prefix));
+      ASSERT_GE(direct.playMove(parseCoordinateMove(m, direct.sideToMove)), PLAY_OK) << m;
+    }
+    const std::string oneByOne = state();
+    send({"ucinewgame"});
+    ASSERT_TRUE(engine->handleLine(prefix));
+    EXPECT_EQ(state(), oneByOne) << prefix;
+    EXPECT_EQ(boardKey(game), boardKey(direct)) << prefix;
+    EXPECT_EQ(game.halfMoveIndex, direct.halfMoveIndex) << prefix;
+  }
+  EXPECT_EQ(out.take(), std::vector<std::string>{});
+}
+
+// As in xboard mode, a search after the reply it expected goes on from what it found; another line
+// of the game keeps the table, and only a new game empties it.
+TEST_F(UciEngineTest, TheGameGoesOnWithWhatTheSearchKnows) {
+  Move seenLast = NO_MOVE, seenExpected = NO_MOVE;
+  backend.think = [&](Game& g) -> ScoredMove {
+    seenLast = g.lastPlayedMove;
+    seenExpected = g.ponderMove;
+    g.ponderMove = move("e7e5");  // what a search leaves for the move after
+    return move("g1f3");
+  };
+  engine = std::make_unique<UciEngine>(game, config, backend);
+  send({"position startpos", "go depth 1"});
+  waitIdle();
+  send({"position startpos moves e2e4 e7e5", "go depth 1"});
+  waitIdle();
+  EXPECT_EQ(seenLast, move("e7e5"));
+  EXPECT_EQ(seenExpected, move("e7e5"));
+  EXPECT_EQ(out.take(), (std::vector<std::string>{"bestmove g1f3 ponder e7e5", "bestmove g1f3"}));
+
+  // An entry the table holds, as a search would have left it.
+  const auto held = [] { return entryBound(MainTable.entries[5]) == BOUND_EXACT; };
+  storeEntry(MainTable.entries[5], 12345, 678, 0, NO_MOVE, BOUND_EXACT, 3, 0);
+  send({"position startpos moves d2d4 d7d5", "go depth 1"});
+  waitIdle();
+  EXPECT_EQ(seenExpected, NO_MOVE);  // not the game the expectation was for
+  EXPECT_TRUE(held());
+  send({"ucinewgame"});
+  EXPECT_FALSE(held());
+}
+
+TEST_F(UciEngineTest, IllegalMovesStopThePositionThere) {
+  const std::string from = "info string position: illegal move ";
+  const std::string rest = "; it and the moves after it are not played";
+  struct Case {
+    const char* line;
+    const char* bad;
+    int played;
+  };
+  const Case cases[] = {
+      {"position startpos moves e2e4 e7e5 e2e4 d7d5", "e2e4", 2},
+      {"position startpos moves e2e5 e2e4", "e2e5", 0},
+      {"position startpos moves e2e4 e7e5 g1g3", "g1g3", 2},
+      {"position startpos moves e2e4 E7E5", "E7E5", 1},
+      {"position startpos moves e2e4 e7e5 d1h5 f7f6", "f7f6", 3},  // pinned
+      {"position fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1 moves e7e8", "e7e8", 0},
+      {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1 moves a1a8 g8h7", "g8h7", 1},  // after mate
+  };
+  for (const Case& c : cases) {
+    send({"ucinewgame", c.line});
+    EXPECT_EQ(out.take(), std::vector<std::string>{from + c.bad + rest}) << c.line;
+    EXPECT_EQ(game.halfMoveIndex, c.played - 1) << c.line;
+    // The same list again: the legal part stands, the rest is refused again.
+    send({c.line});
+    EXPECT_EQ(out.take(), std::vector<std::string>{from + c.bad + rest}) << c.line;
+    EXPECT_EQ(game.halfMoveIndex, c.played - 1) << c.line;
+  }
+}
+
+TEST_F(UciEngineTest, ARejectedPositionKeepsTheOldOne) {
+  send({"position startpos moves e2e4"});
+  const std::string before = state();
+  send({"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "position fen", "position startpos e2e4", "position"});
+  EXPECT_EQ(out.take().size(), 4u);
+  EXPECT_EQ(state(), before);
+}
+
+TEST_F(UciEngineTest, TheSearchGetsTheLimitsOfItsGo) {
+  struct Case {
+    const char* go;
+    SeenLimits limits;
+  };
+  const int U = UNLIMITED_TENTHS;
+  const Case cases[] = {
+      {"go wtime 300000 btime 1000", {75, 112, 999, NO_NODE_LIMIT}},
+      {"go depth 3 nodes 500", {U, U, 3, 500}},
+      {"go movetime 2000", {20, 20, 999, NO_NODE_LIMIT}},  // the node limit of the search before is gone
+  };
+  for (const Case& c : cases) {
+    send({c.go});
+    waitIdle();
+    EXPECT_EQ(seen.targetTime, c.limits.targetTime) << c.go;
+    EXPECT_EQ(seen.maxTime, c.limits.maxTime) << c.go;
+    EXPECT_EQ(seen.maxDepth, c.limits.maxDepth) << c.go;
+    EXPECT_EQ(seen.nodeLimit, c.limits.nodeLimit) << c.go;
+  }
+  // Black's clock once Black is to move.
+  send({"position startpos moves e2e4", "go wtime 1000 btime 300000"});
+  waitIdle();
+  EXPECT_EQ(seen.targetTime, 75);
+  EXPECT_EQ(searches, 4);
+}
+
+TEST_F(UciEngineTest, BestMoveAndTheReplyToPonderOn) {
+  struct Case {
+    const char* position;
+    const char* best;
+    const char* reply;  // what the search expects; nullptr for none
+    const char* said;
+  };
+  const Case cases[] = {
+      {"position startpos", "e2e4", "e7e5", "bestmove e2e4 ponder e7e5"},
+      {"position startpos", "e2e4", "e2e4", "bestmove e2e4"},  // not a legal reply
+      {"position startpos", "g1f3", nullptr, "bestmove g1f3"},
+      {"position startpos moves e2e4 d7d5", "e4d5", "d8d5", "bestmove e4d5 ponder d8d5"},
+      {"position fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8n", "h8h7", "bestmove e7e8n ponder h8h7"},
+      {"position fen r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "e8c8", "e1e2", "bestmove e8c8 ponder e1e2"},
+  };
+  for (const Case& c : cases) {
+    send({c.position});
+    const Move best = listMove(game, c.best);
+    ASSERT_NE(best, NO_MOVE) << c.best;
+    scriptedMove = withScore(best, 40);
+    scriptedPonderMove = c.reply ? parseCoordinateMove(c.reply, ~game.sideToMove) : NO_MOVE;
+    send({"go depth 1"});
+    EXPECT_EQ(out.wait(1), std::vector<std::string>{c.said}) << c.said;
+    waitIdle();
+  }
+}
+
+// The moves left out of "go searchmoves" are not searched, and are back for the next search.
+TEST_F(UciEngineTest, SearchMovesRestrictThatSearchOnly) {
+  std::vector<std::string> searched;
+  backend.think = [&](Game& g) -> ScoredMove {
+    searched.clear();
+    for (const ScoredMove* w = g.rootMoves; *w; ++w)
+      if (isUsable(*w)) searched.push_back(uciMoveText(*w));
+    std::sort(searched.begin(), searched.end());
+    return firstUsableMove(g.rootMoves);
+  };
+  engine = std::make_unique<UciEngine>(game, config, backend);
+  // "e7e8" names no promotion and h1h2 is no move here: neither adds anything.
+  send({"position fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1", "go searchmoves e7e8n a1b1 e7e8 h1h2 depth 1"});
+  waitIdle();
+  EXPECT_EQ(searched, (std::vector<std::string>{"a1b1", "e7e8n"}));
+  send({"go depth 1"});
+  waitIdle();
+  EXPECT_EQ(searched.size(), 7u);  // three king moves and four promotions
+  out.take();
+  send({"go searchmoves h1h2"});
+  EXPECT_EQ(out.wait(2), (std::vector<std::string>{"info string no legal move in this position", "bestmove 0000"}));
+  waitIdle();
+  EXPECT_TRUE(searched.empty());
+}
+
+TEST_F(UciEngineTest, NoUsableResultGivesTheNullMove) {
+  for (ScoredMove result : {ScoredMove(0), ~ScoredMove(0), ScoredMove(ILLEGAL_MARK | move("e2e4"))}) {
+    scriptedMove = result;
+    send({"go"});
+    EXPECT_EQ(out.wait(2), (std::vector<std::string>{"info string no legal move in this position", "bestmove 0000"}));
+    waitIdle();
+  }
+}
+
+TEST_F(UciEngineTest, InfiniteAndPonderResultsWaitForTheirCommand) {
+  scriptedMove = move("e2e4");
+  // The scripted search ends at once; its move must still wait.
+  send({"go infinite"});
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(out.take(), std::vector<std::string>{});
+  EXPECT_TRUE(engine->isSearching());
+  send({"ponderhit", "isready"});  // not a ponder search: said, and nothing released
+  EXPECT_EQ(out.take(), (std::vector<std::string>{"info string ponderhit: the engine is not pondering", "readyok"}));
+  send({"stop"});
+  EXPECT_EQ(out.take(), std::vector<std::string>{"bestmove e2e4"});
+  EXPECT_FALSE(engine->isSearching());
+
+  send({"go ponder wtime 1000 btime 1000"});
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(out.take(), std::vector<std::string>{});
+  send({"ponderhit"});
+  EXPECT_EQ(out.wait(1), std::vector<std::string>{"bestmove e2e4"});
+  waitIdle();
+
+  send({"go ponder", "stop"});
+  EXPECT_EQ(out.take(), std::vector<std::string>{"bestmove e2e4"});
+
+  // A search still running when the command comes.
+  blockingThink = true;
+  send({"go ponder wtime 1000 btime 1000", "isready", "go depth 1", "ponderhit"});
+  EXPECT_EQ(out.take(), (std::vector<std::string>{"readyok", "info string go: a search is running; stop it first"}));
+  send({"stop"});
+  EXPECT_EQ(out.take(), std::vector<std::string>{"bestmove e2e4"});
+  EXPECT_EQ(searches, 4);
+}
+
+std::atomic<int64_t> steppingNow{0};
+int64_t steppingClock() { return steppingNow += 1000; }  // a second passes between two looks
+
+// A search that polls the clock as the tree does: its limits count from the start of a normal
+// search, but in a ponder search only from "ponderhit" on.
+TEST_F(UciEngineTest, PonderHitLetsTheLimitsCount) {
+  std::atomic<bool> searchEnded{false};
+  backend.think = [&](Game& g) -> ScoredMove {
+    searchEnded = false;
+    setTimeLimits(g.targetTime, g.maxTime);
+    while (!abortSearch.load()) {
+      checkTime();
+      std::this_thread::sleep_for(1ms);
+    }
+    searchEnded = true;
+    return move("e2e4");
+  };
+  engine = std::make_unique<UciEngine>(game, config, backend);
+  setClockSource(steppingClock);
+  send({"go wtime 300000 btime 300000"});
+  EXPECT_EQ(out.wait(1), std::vector<std::string>{"bestmove e2e4"});
+  waitIdle();
+
+  send({"go ponder wtime 300000 btime 300000"});
+  std::this_thread::sleep_for(50ms);  // fifty seconds on the search's clock
+  EXPECT_FALSE(searchEnded);
+  EXPECT_EQ(out.take(), std::vector<std::string>{});
+  send({"ponderhit"});
+  EXPECT_EQ(out.wait(1), std::vector<std::string>{"bestmove e2e4"});
+  waitIdle();
+  setClockSource(nullptr);
+}
+
+TEST_F(UciEngineTest, CommandsThatChangeTheGameStopTheSearchFirst) {
+  scriptedMove = move("e2e4");
+  blockingThink = true;
+  for (const char* command : {"position startpos moves e2e4", "ucinewgame", "setoption name Ponder value true"}) {
+    send({"go infinite", command});
+    EXPECT_FALSE(engine->isSearching()) << command;
+    EXPECT_EQ(out.take(), std::vector<std::string>{"bestmove e2e4"}) << command;
+  }
+  send({"go infinite"});
+  EXPECT_FALSE(engine->handleLine("quit"));
+  EXPECT_FALSE(engine->isSearching());
+  EXPECT_EQ(out.take(), std::vector<std::string>{"bestmove e2e4"});
+}
+
+TEST_F(UciEngineTest, ANewHashTableKeepsThePosition) {
+  send({"position startpos moves g1f3 g8f6 f3g1 f6g8 e2e4"});
+  const std::string before = state();
+  send({"setoption name Hash value 16"});
+  EXPECT_EQ(out.take(), std::vector<std::string>{"info string Hash: 2^20 entries, 16 MB"});
+  EXPECT_EQ(MainTable.bits, 20);
+  EXPECT_EQ(state(), before);
+}
+
+TEST_F(UciEngineTest, OtherTextGoesOutAsInfoStrings) {
+  writeLine("too long");
+  writeLine("two\nlines");
+  writeUciLine("readyok");
+  EXPECT_EQ(out.take(),
+            (std::vector<std::string>{"info string too long", "info string two", "info string lines", "readyok"}));
+  engine.reset();  // back to the xboard protocol
+  writeLine("move e2e4");
+  EXPECT_EQ(out.take(), std::vector<std::string>{"move e2e4"});
+}
+
+TEST_F(UciEngineTest, UnknownWordsBeforeACommand) {
+  send({"joho debug on", "xyzzy", "joho isready", "", "\t\r"});
+  EXPECT_EQ(out.take(),
+            (std::vector<std::string>{"info string unknown command: joho", "info string unknown command: xyzzy",
+                                      "info string unknown command: joho", "readyok"}));
+  EXPECT_TRUE(isUciCommand("uci"));
+  EXPECT_TRUE(isUciCommand("  uci\r"));
+  EXPECT_FALSE(isUciCommand("UCI"));
+  EXPECT_FALSE(isUciCommand("uci now"));
+  EXPECT_FALSE(isUciCommand(""));
+}
+
+}  // namespace
+}  // namespace tarvelo
