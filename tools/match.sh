@@ -18,6 +18,8 @@
 #   -b           a game in which Tarvelo moves first without a book move counts as a fault
 #   -f FILE      start positions, one FEN a line: games 2k-1 and 2k start from the k-th, Tarvelo
 #                playing each side once (for matches between two engines without a shared book)
+#   -c CONFIG    a configuration file copied beside the engine for each game as tarvelo.cfg (say,
+#                one whose TABLEBASE names the endgame tables)
 #   -u           Tarvelo speaks UCI, through Debian's polyglot adapter (xboard speaks to polyglot)
 set -u
 
@@ -34,7 +36,8 @@ book=unset
 require_book=0
 positions=""
 uci=false
-while getopts "e:o:n:t:m:i:p:d:k:bf:uh" opt; do
+config=""
+while getopts "e:o:n:t:m:i:p:d:k:bf:c:uh" opt; do
   case $opt in
     e) engine=$OPTARG ;;
     o) opponent=$OPTARG ;;
@@ -48,7 +51,8 @@ while getopts "e:o:n:t:m:i:p:d:k:bf:uh" opt; do
     b) require_book=1 ;;
     f) positions=$OPTARG ;;
     u) uci=true ;;
-    *) sed -n '6,22s/^# \{0,1\}//p' "$0"; exit 2 ;;
+    c) config=$OPTARG ;;
+    *) sed -n '6,24s/^# \{0,1\}//p' "$0"; exit 2 ;;
   esac
 done
 
@@ -103,6 +107,7 @@ for ((game = 1; game <= games; game++)); do
   # kept there, beside its own copy of the book, which the game's result teaches.
   ln -sf "$engine" "$gdir/tarvelo"
   [ -z "$book" ] || cp "$book" "$gdir/Tarvelo.bo2"
+  [ -z "$config" ] || cp "$config" "$gdir/tarvelo.cfg"
   # The engine runs under a wrapper that records its process id and how it ended: xboard does
   # not notice an engine that dies, and would report a time forfeit instead.
   cat > "$gdir/engine.sh" << EOF

@@ -1,4 +1,5 @@
-// tarvelo-tools tbprobe <dir> "<FEN>": the value of a position read from plain table files.
+// tarvelo-tools tbprobe <dir> "<FEN>": the value of a position and the best move by the tables,
+// read from plain or compressed table files through the engine's registry, cache and probe.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,11 +17,21 @@ struct TbprobeOptions {
   std::string directory, fen;
 };
 
+std::string describe(const Outcome& outcome) {
+  if (outcome.result == Outcome::DRAWN) return "draw";
+  return std::string(outcome.result == Outcome::WON ? "win " : "loss ") + std::to_string(outcome.moves());
+}
+
 int runTbprobe(const TbprobeOptions& options) {
   Game game;
   const int setup = setPositionFromText(game, options.fen);
   if (setup == SETUP_REJECTED) {
     std::fprintf(stderr, "tbprobe: position rejected: %s\n", options.fen.c_str());
+    return 1;
+  }
+  Tablebases tables;
+  if (const std::string fatal = tables.init(options.directory, MIN_TABLEBASE_CACHE); !fatal.empty()) {
+    std::printf("%s\n", fatal.c_str());
     return 1;
   }
   const std::optional<EndgameBoard> board = endgameBoardOf(game);
@@ -29,14 +40,13 @@ int runTbprobe(const TbprobeOptions& options) {
     std::printf("tb none\n");
     return 0;
   }
-  const FileProbe probe = probeTableFiles(options.directory, *board, game.epSquare ? game.epSquare : -1);
+  const int epSquare = game.epSquare ? game.epSquare : -1;
+  const TableProbe probe = probeTables(tables, *board, epSquare);
   if (!probe.file.empty()) std::printf("file %s index %u\n", probe.file.c_str(), probe.index);
-  if (!probe.outcome)
-    std::printf("tb none\n");
-  else if (probe.outcome->result == Outcome::DRAWN)
-    std::printf("tb draw\n");
-  else
-    std::printf("tb %s %d\n", probe.outcome->result == Outcome::WON ? "win" : "loss", probe.outcome->moves());
+  if (probe.outcome)
+    if (const std::optional<TableMove> best = bestMoveByTables(tables, *board, epSquare))
+      std::printf("bestmove %s (%s)\n", moveText(*board, best->move).c_str(), describe(best->outcome).c_str());
+  std::printf("tb %s\n", probe.outcome ? describe(*probe.outcome).c_str() : "none");
   return 0;
 }
 
@@ -44,9 +54,11 @@ void addTbprobe(CLI::App& app) {
   auto options = std::make_shared<TbprobeOptions>();
   CLI::App* command = app.add_subcommand(
       "tbprobe",
-      "A position's value for the side to move from plain table files: tb win <moves>, tb loss <moves>, tb draw, "
-      "or tb none when no table covers it");
-  command->add_option("dir", options->directory, "Directory of the table files")->required();
+      "A position's value for the side to move from plain or compressed table files, read as the engine reads "
+      "them, and the best move by the tables: the last line is tb win <moves>, tb loss <moves>, tb draw, or tb none "
+      "when no table covers it");
+  command->add_option("dir", options->directory, "Directories of the table files, separated by ',', ';' or ':'")
+      ->required();
   command->add_option("fen", options->fen, "Position")->required();
   command->callback([options] { toolExitStatus() = runTbprobe(*options); });
 }

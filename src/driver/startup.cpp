@@ -11,6 +11,7 @@
 #include "driver/uci.h"
 #include "search/root.h"
 #include "search/search_control.h"
+#include "tablebase/probe.h"
 
 namespace tarvelo {
 
@@ -27,11 +28,24 @@ BookBuildRequest bookBuildRequest(const EngineConfig& config) {
   return request;
 }
 
+// The endgame tables of the configured directories; false, after its message, when a table file
+// must end the program.
+bool startTablebases(const EngineConfig& config) {
+  const std::string fatal = initTablebases(config.tablebasePath, config.tablebaseCacheBytes);
+  if (fatal.empty()) return true;
+  writeLine(fatal);
+  return false;
+}
+
 }  // namespace
 
 int runEngine(int argc, const char* const* argv, std::istream& in) {
   setBookMessageSink(writeLine);
   Game game;
+  // The tables' files and cache are released however the run ends.
+  struct TablebaseShutdown {
+    ~TablebaseShutdown() { shutdownTablebases(); }
+  } tablebaseShutdown;
   GameLog log;
   log.open(argc > 0 && argv[0] ? argv[0] : "");
   // An interface's interrupt must not end the engine.
@@ -44,16 +58,20 @@ int runEngine(int argc, const char* const* argv, std::istream& in) {
   switch (parseCommandLine(game, collectOptions(argc, argv), CONFIG_FILE_NAME, config)) {
     case StartMode::FAIL: return 1;
     case StartMode::ANALYSE:
+      if (!startTablebases(config)) return 1;
       postEnabled = 1;
       think(game);
       return 0;
-    case StartMode::BUILD_BOOK: return runBookBuild(game, bookBuildRequest(config));
+    case StartMode::BUILD_BOOK:
+      if (!startTablebases(config)) return 1;
+      return runBookBuild(game, bookBuildRequest(config));
     case StartMode::PLAY: break;
   }
 
   const std::string banner = unscrambleBanner(ScrambledBanner);
   writeLine(banner);
   const std::string name = banner.substr(0, ENGINE_NAME_LENGTH);
+  if (!startTablebases(config)) return 1;
   // The first command chooses the protocol for the whole run.
   std::string first;
   const bool firstRead = bool(std::getline(in, first));

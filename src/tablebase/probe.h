@@ -1,7 +1,14 @@
-// The search's question to the endgame tables: the exact value of a position with few men.
+// The search's question to the endgame tables: the exact value of a position with few men, read
+// from the registered files through a cache of their blocks.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tablebase/block_cache.h"
+#include "tablebase/registration.h"
+#include "tablebase/registry.h"
 
 namespace tarvelo {
 
@@ -13,9 +20,55 @@ extern int32_t probeMaterial[10];
 extern int32_t probeSquares[2][17];
 
 constexpr int TABLEBASE_NO_VALUE = 32767;
+// A won position scores this plus its table byte (127 - moves to mate); a lost one its byte
+// (moves to be mated - 126) minus this.
+constexpr int TABLEBASE_SCORE_BASE = 32640;
+constexpr int8_t TABLE_BYTE_NO_VALUE = 127;
 
-// The position's value for `side` to move (en-passant square -1 for none): 0 draw, above 0 won,
-// below 0 lost, TABLEBASE_NO_VALUE when no registered table covers it.
+// The cache is given at least 1 MiB and at most 64 MiB.
+constexpr int64_t MIN_TABLEBASE_CACHE = 1048576, MAX_TABLEBASE_CACHE = 67108864;
+
+// A table byte on the probe's scale: 0 draw, above 0 won, below 0 lost, TABLEBASE_NO_VALUE for 127.
+int scoreOfTableByte(int8_t byte);
+
+class Tablebases {
+ public:
+  // Registers the tables of a directory list and sets up a cache of `cacheBytes`, held to
+  // 1 MiB to 64 MiB. Returns the message that must end the program, or an empty text.
+  std::string init(std::string_view directories, int64_t cacheBytes);
+  // Registers again from a directory list (see RegisteredTables); the cache is emptied.
+  std::string registerTablebases(std::string_view directories);
+  // A cache of `bytes` / 8260 blocks; false (and no cache) when the memory cannot be had.
+  bool setupBlockCache(size_t bytes);
+  // Closes the files and releases the cache.
+  void shutdown();
+
+  // The value for `side` to move (0 White) of the position given by its material and square
+  // lists; TABLEBASE_NO_VALUE when no registered table holds it.
+  int probe(MaterialCounts material, const int32_t (&squares)[2][SQUARE_LIST_SIZE], int side, int epSquare);
+  // The value of one entry of a table, as `probe` gives it.
+  int probeEntry(const TableEntry& entry);
+  // The table's byte at `index`, or 127 when it cannot be had. A side whose file cannot be read
+  // or decoded any more is unregistered: every later read of it gives 127 at once.
+  int8_t readTableByte(int id, int side, uint32_t index);
+
+  RegisteredTables& files() { return files_; }
+  const BlockCache& cache() const { return cache_; }
+
+ private:
+  RegisteredTables files_;
+  BlockCache cache_;
+};
+
+// The engine's tables, used by the search's probe.
+Tablebases& engineTablebases();
+// Start-up: registration from the configured directories and the cache (see Tablebases::init).
+std::string initTablebases(std::string_view directories, int64_t cacheBytes);
+void shutdownTablebases();
+
+// The value for `side` to move (en-passant square -1 for none) of the position described by
+// probeMaterial and probeSquares, from the engine's tables: 0 draw, above 0 won, below 0 lost,
+// TABLEBASE_NO_VALUE when no registered table covers it.
 int probeTablebase(int side, int epSquare);
 
 }  // namespace tarvelo

@@ -102,15 +102,16 @@ TEST(TableGenerator, FreshTablesGiveTheOracleAnswers) {
 
   std::map<std::string, int> checked;
   Game game;
+  Tablebases tables;
+  ASSERT_EQ(tables.init(directory.path.string(), MIN_TABLEBASE_CACHE), "");
   for (const OracleAnswer& a : oracle) {
     if (!longest.count(a.ending)) continue;
     ASSERT_EQ(setPositionFromText(game, a.fen), 0) << a.fen;
     const std::optional<EndgameBoard> board = endgameBoardOf(game);
     ASSERT_TRUE(board) << a.fen;
-    const std::string dir = directory.path.string();
-    EXPECT_EQ(describe(probeTableFiles(dir, *board, -1).outcome), a.answer) << a.fen;
-    EXPECT_EQ(describe(probeTableFiles(dir, symmetricImage(*board, 1), -1).outcome), a.answer) << a.fen << " mirrored";
-    EXPECT_EQ(describe(probeTableFiles(dir, symmetricImage(*board, 0, true), -1).outcome), a.answer)
+    EXPECT_EQ(describe(probeTables(tables, *board, -1).outcome), a.answer) << a.fen;
+    EXPECT_EQ(describe(probeTables(tables, symmetricImage(*board, 1), -1).outcome), a.answer) << a.fen << " mirrored";
+    EXPECT_EQ(describe(probeTables(tables, symmetricImage(*board, 0, true), -1).outcome), a.answer)
         << a.fen << " with colours exchanged";
     ++checked[a.ending];
   }
@@ -170,11 +171,13 @@ TEST(TableGenerator, UnreachedIndicesHoldNoValue) {
   TemporaryDirectory directory;
   TableFiles files(directory.path.string());
   buildTables(files, tablesOfNames({"krk"}), 1, {});
+  Tablebases tables;
+  ASSERT_EQ(tables.init(directory.path.string(), MIN_TABLEBASE_CACHE), "");
   Game game;
   for (auto [fen, hasValue] :
        {std::pair{"7k/8/8/8/8/8/8/K6R w - - 0 1", false}, std::pair{"7k/8/8/8/8/8/8/K6R b - - 0 1", true}}) {
     ASSERT_NE(setPositionFromText(game, fen), SETUP_REJECTED);
-    const FileProbe probe = probeTableFiles(directory.path.string(), *endgameBoardOf(game), -1);
+    const TableProbe probe = probeTables(tables, *endgameBoardOf(game), -1);
     EXPECT_FALSE(probe.file.empty()) << fen;
     EXPECT_EQ(probe.outcome.has_value(), hasValue) << fen;
   }
@@ -194,16 +197,17 @@ TEST(TableGenerator, OpenEnPassantCaptureIsWeighedAgainstTheFile) {
   ASSERT_EQ(setPositionFromText(game, "7K/8/8/8/3Pp3/8/8/7k b - d3 0 1"), 0);
   ASSERT_EQ(game.epSquare, 19);
   const EndgameBoard board = *endgameBoardOf(game);
-  const std::string dir = directory.path.string();
-  EXPECT_EQ(describe(probeTableFiles(dir, board, -1).outcome), "draw");
+  Tablebases tables;
+  ASSERT_EQ(tables.init(directory.path.string(), MIN_TABLEBASE_CACHE), "");
+  EXPECT_EQ(describe(probeTables(tables, board, -1).outcome), "draw");
 
   EndgameMove moves[MAX_ENDGAME_MOVES];
   const int count = legalMoves(board, game.epSquare, moves);
   const EndgameMove* capture = std::find_if(moves, moves + count, [](const EndgameMove& m) { return m.enPassant; });
   ASSERT_NE(capture, moves + count);
-  const std::optional<Outcome> afterCapture = probeTableFiles(dir, afterMove(board, *capture), -1).outcome;
+  const std::optional<Outcome> afterCapture = probeTables(tables, afterMove(board, *capture), -1).outcome;
   ASSERT_TRUE(afterCapture && afterCapture->result == Outcome::LOST);
-  EXPECT_EQ(describe(probeTableFiles(dir, board, game.epSquare).outcome), describe(beforeMove(*afterCapture)));
+  EXPECT_EQ(describe(probeTables(tables, board, game.epSquare).outcome), describe(beforeMove(*afterCapture)));
 }
 
 // Failures are reported, and no file is left behind under a table's name or a temporary one.

@@ -1,7 +1,6 @@
 #include "file_probe.h"
 
 #include "table_files.h"
-#include "tablebase/registry.h"
 
 namespace tarvelo::tablegen {
 namespace {
@@ -30,9 +29,17 @@ std::optional<EndgameBoard> endgameBoardOf(const Game& game) {
   return board;
 }
 
-FileProbe probeTableFiles(const std::string& directory, const EndgameBoard& board, int epSquare) {
+std::optional<Outcome> outcomeOfProbeScore(int score) {
+  if (score == TABLEBASE_NO_VALUE) return std::nullopt;
+  if (score == 0) return Outcome{};
+  // Won: mate in 32767 - score moves; lost: mated in score + 32766 moves.
+  if (score > 0) return Outcome{Outcome::WON, 2 * (32767 - score) - 1};
+  return Outcome{Outcome::LOST, 2 * (score + 32766)};
+}
+
+TableProbe probeTables(Tablebases& tables, const EndgameBoard& board, int epSquare) {
   auto lookup = [&](const EndgameBoard& position) {
-    FileProbe probe;
+    TableProbe probe;
     if (position.count == 2) {
       probe.outcome = Outcome{};
       return probe;
@@ -42,24 +49,45 @@ FileProbe probeTableFiles(const std::string& directory, const EndgameBoard& boar
     describeBoard(position, material, squares);
     const std::optional<TableEntry> entry = locateTableEntry(material, squares, position.side, -1);
     if (!entry) return probe;
-    probe.file = directory + "/" + tableFileName(tablebaseRegistry()[size_t(entry->id)], entry->side);
+    probe.file = tables.files().fileName(entry->id, entry->side);
     probe.index = entry->index;
-    if (const std::optional<int8_t> byte = readTableByte(probe.file, entry->index))
-      probe.outcome = decodeTableByte(*byte);
+    probe.outcome = outcomeOfProbeScore(tables.probeEntry(*entry));
     return probe;
   };
-  FileProbe result = lookup(board);
+  TableProbe result = lookup(board);
   if (!result.outcome || epSquare < 0) return result;
   EndgameMove moves[MAX_ENDGAME_MOVES];
   const int count = legalMoves(board, epSquare, moves);
   for (int m = 0; m < count; ++m) {
     if (!moves[m].enPassant) continue;
-    const FileProbe after = lookup(afterMove(board, moves[m]));
-    if (!after.outcome) return FileProbe{result.file, result.index, std::nullopt};
+    const TableProbe after = lookup(afterMove(board, moves[m]));
+    if (!after.outcome) return TableProbe{result.file, result.index, std::nullopt};
     const Outcome viaCapture = beforeMove(*after.outcome);
     if (better(viaCapture, *result.outcome)) result.outcome = viaCapture;
   }
   return result;
+}
+
+std::optional<TableMove> bestMoveByTables(Tablebases& tables, const EndgameBoard& board, int epSquare) {
+  EndgameMove moves[MAX_ENDGAME_MOVES];
+  const int count = legalMoves(board, epSquare, moves);
+  std::optional<TableMove> best;
+  for (int m = 0; m < count; ++m) {
+    const int from = board.men[moves[m].man].square;
+    const int passed = moves[m].doubleStep ? (from + moves[m].to) / 2 : -1;
+    const std::optional<Outcome> after = probeTables(tables, afterMove(board, moves[m]), passed).outcome;
+    if (!after) continue;
+    const Outcome outcome = beforeMove(*after);
+    if (!best || better(outcome, best->outcome)) best = TableMove{moves[m], outcome};
+  }
+  return best;
+}
+
+std::string moveText(const EndgameBoard& board, const EndgameMove& move) {
+  auto square = [](int sq) { return std::string{char('a' + sq % 8), char('1' + sq / 8)}; };
+  std::string text = square(board.men[move.man].square) + square(move.to);
+  if (move.promotion) text += "PNBRQ"[move.promotion - MAN_PAWN];
+  return text;
 }
 
 }  // namespace tarvelo::tablegen

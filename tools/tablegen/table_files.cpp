@@ -8,6 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "table_compression.h"
+#include "tablebase/compressed_file.h"
 
 namespace tarvelo::tablegen {
 namespace {
@@ -20,7 +25,7 @@ std::string systemError(const std::string& what, const std::string& path) {
 }
 
 // Writes everything or reports the error (a full disk shows here or at fsync/close).
-void writeAll(int fd, const std::vector<int8_t>& bytes, const std::string& path) {
+void writeAll(int fd, std::span<const uint8_t> bytes, const std::string& path) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -49,32 +54,47 @@ void describeBoard(const EndgameBoard& board, Material& material, int32_t (&squa
 }
 
 std::string TableFiles::path(int id, int side) const {
-  return directory_ + "/" + tableFileName(tablebaseRegistry()[size_t(id)], side);
+  return directory_ + "/" + tableFileName(tablebaseRegistry()[size_t(id)], side) +
+         (format_ == TableFormat::COMPRESSED ? ".emd" : "");
 }
 
 bool TableFiles::complete(int id) const {
   for (int side = 0; side < 2; ++side) {
+    const uint32_t entries = tablebaseRegistry()[size_t(id)].entryCount[side];
+    const int fd = ::open(path(id, side).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat info;
-    if (::stat(path(id, side).c_str(), &info) != 0) return false;
-    if (uint64_t(info.st_size) != tablebaseRegistry()[size_t(id)].entryCount[side]) return false;
+    bool whole = ::fstat(fd, &info) == 0;
+    if (whole && format_ == TableFormat::PLAIN) {
+      whole = uint64_t(info.st_size) == entries;
+    } else if (whole) {
+      const HeaderResult header = readCompressedHeader(fd, uint64_t(info.st_size));
+      whole = header.error == HEADER_OK && header.info->entryCount() == entries;
+    }
+    ::close(fd);
+    if (!whole) return false;
   }
   return true;
 }
 
-void TableFiles::load(int id) {
-  for (int side = 0; side < 2; ++side) {
-    if (!loaded_[size_t(id)][size_t(side)].empty()) continue;
-    const std::string name = path(id, side);
-    std::vector<int8_t> bytes(tablebaseRegistry()[size_t(id)].entryCount[side]);
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file) throw TableError(systemError("cannot open", name));
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    const bool longer = std::fgetc(file) != EOF;
-    std::fclose(file);
-    if (got != bytes.size() || longer)
-      throw TableError(name + " does not have " + std::to_string(bytes.size()) + " bytes");
-    loaded_[size_t(id)][size_t(side)] = std::move(bytes);
+std::vector<int8_t> TableFiles::read(int id, int side) const {
+  const std::string name = path(id, side);
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw TableError(systemError("cannot open", name));
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+  if (format_ == TableFormat::COMPRESSED) {
+    std::optional<std::vector<uint8_t>> table = decompressTable(file);
+    if (!table) throw TableError(name + " is not a compressed table file");
+    file = std::move(*table);
   }
+  const uint32_t entries = tablebaseRegistry()[size_t(id)].entryCount[side];
+  if (file.size() != entries) throw TableError(name + " does not hold " + std::to_string(entries) + " entries");
+  return std::vector<int8_t>(file.begin(), file.end());
+}
+
+void TableFiles::load(int id) {
+  for (int side = 0; side < 2; ++side)
+    if (loaded_[size_t(id)][size_t(side)].empty()) loaded_[size_t(id)][size_t(side)] = read(id, side);
 }
 
 void TableFiles::keep(int id, int side, std::vector<int8_t> bytes) {
@@ -104,8 +124,23 @@ Outcome TableFiles::outcomeOf(const EndgameBoard& board) const {
 }
 
 void TableFiles::write(int id, int side, const std::vector<int8_t>& bytes) const {
-  const std::string final = path(id, side);
-  const std::string temporary = final + ".tmp" + std::to_string(::getpid());
+  const std::span<const uint8_t> table(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (format_ == TableFormat::COMPRESSED)
+    writeFileAtomically(path(id, side), compressTable(table));
+  else
+    writeFileAtomically(path(id, side), table);
+}
+
+void TableFiles::checkWritable() const {
+  const std::string probe = directory_ + "/.tbgen-write-test" + std::to_string(::getpid());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) throw TableError(systemError("cannot write into", directory_));
+  ::close(fd);
+  ::unlink(probe.c_str());
+}
+
+void writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) throw TableError(systemError("cannot create", temporary));
   try {
@@ -120,29 +155,11 @@ void TableFiles::write(int id, int side, const std::vector<int8_t>& bytes) const
     ::unlink(temporary.c_str());
     throw TableError(message);
   }
-  if (std::rename(temporary.c_str(), final.c_str()) != 0) {
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     const std::string message = systemError("cannot rename", temporary);
     ::unlink(temporary.c_str());
     throw TableError(message);
   }
-}
-
-void TableFiles::checkWritable() const {
-  const std::string probe = directory_ + "/.tbgen-write-test" + std::to_string(::getpid());
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) throw TableError(systemError("cannot write into", directory_));
-  ::close(fd);
-  ::unlink(probe.c_str());
-}
-
-std::optional<int8_t> readTableByte(const std::string& path, uint32_t index) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return std::nullopt;
-  int8_t byte;
-  const ssize_t n = ::pread(fd, &byte, 1, off_t(index));
-  ::close(fd);
-  if (n != 1) return std::nullopt;
-  return byte;
 }
 
 }  // namespace tarvelo::tablegen
