@@ -9,6 +9,7 @@
 #include "driver/uci_text.h"
 #include "hash/transposition.h"
 #include "search/search_control.h"
+#include "tablebase/probe.h"
 
 namespace tarvelo {
 
@@ -95,6 +96,17 @@ std::vector<std::string> UciOptions::declarations() const {
   };
 }
 
+void UciOptions::restartEndgameTables(std::vector<std::string>& notes) {
+  const std::string fatal = initTablebases(config.tablebasePath, config.tablebaseCacheBytes);
+  if (!fatal.empty()) {
+    shutdownTablebases();
+    notes.push_back("endgame tables: " + fatal + "; no tables are used");
+    return;
+  }
+  notes.push_back("endgame tables: " + std::to_string(engineTablebases().files().registeredCount()) +
+                  " table files registered");
+}
+
 OptionChange UciOptions::set(std::string_view text) {
   OptionChange change;
   std::vector<std::string>& notes = change.notes;
@@ -129,8 +141,11 @@ OptionChange UciOptions::set(std::string_view text) {
     if (readCheck(OWN_BOOK, value, flag, notes)) bookDisabled = !flag;
   } else if (sameName(name, TABLE_PATH)) {
     config.tablebasePath = value == EMPTY_STRING_VALUE ? std::string() : std::string(value);
+    restartEndgameTables(notes);
   } else if (sameName(name, CACHE.name)) {
-    if (readSpin(CACHE, value, number, notes)) config.tablebaseCacheBytes = int(number * MEGABYTE);
+    if (!readSpin(CACHE, value, number, notes)) return change;
+    config.tablebaseCacheBytes = int(number * MEGABYTE);
+    restartEndgameTables(notes);
   } else if (sameName(name, DRAW_SCORE.name)) {
     if (!readSpin(DRAW_SCORE, value, number, notes)) return change;
     config.drawScore = number * 4;

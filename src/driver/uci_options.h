@@ -43,6 +43,11 @@ class UciOptions {
   bool ponder = false;
 
  private:
+  // Registers the tables of the configured directories again with a cache of the configured
+  // size. A broken file, which ends the program at start-up, here leaves the engine without
+  // tables: the interface can still set a good path.
+  void restartEndgameTables(std::vector<std::string>& notes);
+
   EngineConfig& config;
 };
 

@@ -18,6 +18,8 @@
 #include "search/root.h"
 #include "search/search_control.h"
 #include "search/time.h"
+#include "tablebase/probe.h"
+#include "tablebase/table_directory.h"
 
 namespace tarvelo {
 namespace {
@@ -228,12 +230,14 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   EXPECT_FALSE(bookDisabled);
   options.set("name Ponder value true");
   EXPECT_TRUE(options.ponder);
-  options.set("name NalimovPath value  /a b;/c\t");
+  change = options.set("name NalimovPath value  /a b;/c\t");
   EXPECT_EQ(config.tablebasePath, "/a b;/c");
+  EXPECT_EQ(change.notes, std::vector<std::string>{"endgame tables: 0 table files registered"});
   options.set("name NalimovPath value <empty>");
   EXPECT_EQ(config.tablebasePath, "");
   options.set("name NalimovCache value 16");
   EXPECT_EQ(config.tablebaseCacheBytes, 16 * 1048576);
+  EXPECT_EQ(engineTablebases().cache().slotCount(), 16 * 1048576 / 8260);
   options.set("name Draw Score value -30");
   EXPECT_EQ(drawScore.load(), -120);
   EXPECT_EQ(config.drawScore, -120);
@@ -252,6 +256,31 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   EXPECT_EQ(drawScore.load(), 31996);
   EXPECT_TRUE(options.ponder);
   EXPECT_EQ(MainTable.bits, 20);
+}
+
+// The interface sets the table path after start-up: the engine registers the tables there, and
+// a broken file leaves it without tables instead of ending it.
+TEST_F(UciOptionsTest, TablePathRegistersTheTables) {
+  TableDirectory good, broken;
+  good.writePlain("krk", 0);
+  good.writePlain("krk", 1);
+  broken.write("kqk.nbw", {1, 2, 3});
+  const struct {
+    std::string path;
+    std::string note;
+    int registered;
+  } cases[] = {
+      {good.path.string(), "endgame tables: 2 table files registered", 2},
+      {broken.path.string() + ";" + good.path.string(),
+       "endgame tables: *** " + broken.file("kqk.nbw") + " corrupted; no tables are used", 0},
+      {good.path.string(), "endgame tables: 2 table files registered", 2},
+  };
+  for (const auto& c : cases) {
+    const OptionChange change = options.set("name NalimovPath value " + c.path);
+    EXPECT_EQ(change.notes, std::vector<std::string>{c.note}) << c.path;
+    EXPECT_EQ(engineTablebases().files().registeredCount(), c.registered) << c.path;
+  }
+  shutdownTablebases();
 }
 
 TEST_F(UciOptionsTest, DeclarationsShowTheSettingsInUse) {
