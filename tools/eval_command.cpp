@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "board/game.h"
+#include "board/search_board.h"
 #include "board/setup.h"
 #include "eval/evaluate.h"
 #include "hash/pawn_table.h"
 #include "hash/transposition.h"
-#include "search/search_board.h"
 #include "tool_registry.h"
 
 namespace tarvelo::tools {

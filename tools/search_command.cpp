@@ -9,7 +9,9 @@
 #include "board/setup.h"
 #include "book/book_probe.h"
 #include "driver/output.h"
+#include "driver/xboard_output.h"
 #include "hash/transposition.h"
+#include "search/pv.h"
 #include "search/root.h"
 #include "search/search_control.h"
 #include "search_options.h"
@@ -41,6 +43,7 @@ int runSearch(const SearchCommandOptions& options) {
   if (depth == 0 && seconds == 0) seconds = DEFAULT_SECONDS;
   bookDisabled = true;
   postEnabled.store(1);
+  setThinkingOutput(writeXboardThinkingLine);
   resetSearchState(game);
   game.maxDepth = depth > 0 ? depth : 999;
   game.targetTime = game.maxTime = searchTenths(seconds);

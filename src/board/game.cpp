@@ -6,9 +6,8 @@
 #include <ctime>
 
 #include "board/movegen.h"
+#include "board/repetition.h"
 #include "board/tables.h"
-#include "hash/repetition.h"
-#include "hash/transposition.h"
 
 namespace tarvelo {
 
@@ -48,7 +47,7 @@ void Game::newGame(bool clearHashTable) {
   lastScore = 0;
   startedFromSetup = false;
   setupDoubleStep = NO_MOVE;
-  if (clearHashTable && MainTable.entries) clearTable();
+  if (clearHashTable) changesToFollow |= GAME_RESTARTED;
   if (GameRepetitions) clearRepetitions(*GameRepetitions);
   std::srand(unsigned(std::time(nullptr)));
 }
@@ -223,7 +222,7 @@ int Game::takeBack() {
   regenerateRootMoves(previous);
   lastPlayedMove = 0;
   ponderMove = 0;
-  hashGeneration = 0;
+  changesToFollow |= MOVE_TAKEN_BACK;
   return 0;
 }
 

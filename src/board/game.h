@@ -48,12 +48,21 @@ int enPassantTarget(const int32_t* squarePiece, const int32_t* pieceKind, Move m
 
 constexpr int HISTORY_START_CAPACITY = 80, HISTORY_GROWTH = 40;
 
+// Changes of the game that state kept beside it has to follow: the transposition table and the
+// line the search expects are not the game's to clear. The game marks them; whoever owns that
+// state acts on the marks and clears them.
+enum GameChange : uint8_t {
+  GAME_RESTARTED = 1,   // a new game that empties the table
+  POSITION_SET_UP = 2,  // the expected line belongs to another position
+  MOVE_TAKEN_BACK = 4,  // the table's generation starts again
+};
+
 class Game {
  public:
   Game();
 
-  // The start position with an empty history. The transposition table is emptied too unless
-  // `clearHashTable` is false (the same game set up again).
+  // The start position with an empty history. The transposition table is to be emptied too
+  // (GAME_RESTARTED) unless `clearHashTable` is false (the same game set up again).
   void newGame(bool clearHashTable = true);
   void buildStartMoves();
   int playMove(Move move);
@@ -98,6 +107,7 @@ class Game {
   // The double step a set-up position was reached by (0 for none), so that taking every move
   // back still offers its en-passant capture.
   Move setupDoubleStep = NO_MOVE;
+  uint8_t changesToFollow = 0;  // GameChange bits not yet acted on
 
   ScoredMove rootMoves[MOVE_LIST_CAPACITY];
   ScoredMove secondList[MOVE_LIST_CAPACITY];

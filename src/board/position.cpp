@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "board/pst.h"
 #include "board/tables.h"
-#include "eval/pst.h"
 
 namespace tarvelo {
 

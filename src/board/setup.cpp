@@ -5,8 +5,7 @@
 
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "hash/repetition.h"
-#include "search/pv.h"
+#include "board/repetition.h"
 
 namespace tarvelo {
 
@@ -230,7 +229,7 @@ int finishSetup(Game& game, Color side, Move lastDoubleStep) {
   if (GameRepetitions) clearRepetitions(*GameRepetitions);
   game.lastPlayedMove = 0;
   game.ponderMove = game.ponderBestMove = 0;
-  setExpectedLine(PvLine{});
+  game.changesToFollow |= POSITION_SET_UP;
   game.lastBookPly = -1;
   game.startedFromSetup = true;
   game.setupDoubleStep = lastDoubleStep;

@@ -5,6 +5,7 @@
 #include "board/notation.h"
 #include "board/setup.h"
 #include "driver/output.h"
+#include "search/game_changes.h"
 #include "search/search_control.h"
 
 namespace tarvelo {
@@ -72,7 +73,10 @@ int resultOutcome(std::string_view result, Color engineSide) {
   return -1;
 }
 
-Engine::Engine(Game& game, GameLog& log, SearchBackend backend) : game(game), log(log), backend(std::move(backend)) {}
+Engine::Engine(Game& game, GameLog& log, SearchBackend backend) : game(game), log(log), backend(std::move(backend)) {
+  // The game may come newly made or set up: the search's state follows it before the first command.
+  followGameChanges(game);
+}
 
 Engine::~Engine() { stopThinking(); }
 
@@ -118,7 +122,9 @@ Engine::Next Engine::dispatch(const std::string& line, const std::string& raw, s
     stopThinking();
   } else if (line == "UNDO") {
     stopThinking();
-    if (game.takeBack() != 0) {
+    const int undone = game.takeBack();
+    followGameChanges(game);
+    if (undone != 0) {
       writeLine("Error (command not legal now): undo");
     } else if (analyzeMode.load()) {
       return Next::GO;
@@ -126,7 +132,9 @@ Engine::Next Engine::dispatch(const std::string& line, const std::string& raw, s
   } else if (line == "REMOVE") {
     stopThinking();
     game.takeBack();
-    if (game.takeBack() != 0) writeLine("Error (command not legal now): remove");
+    const int removed = game.takeBack();
+    followGameChanges(game);
+    if (removed != 0) writeLine("Error (command not legal now): remove");
   } else if (startsWith(line, "LEVEL")) {
     if (!parseLevel(std::string_view(line).substr(5), timeControl)) writeLine("Error (command not legal)");
   } else if (startsWith(line, "TIME")) {
@@ -164,6 +172,7 @@ Engine::Next Engine::dispatch(const std::string& line, const std::string& raw, s
   } else if (line == "EDIT") {
     stopThinking();
     editMode(game, game.sideToMove, in);
+    followGameChanges(game);
   } else if (startsWith(line, "SETBOARD")) {
     setBoard(std::string_view(line).substr(8));
   } else if (startsWith(line, "POSITION ")) {
@@ -221,12 +230,14 @@ Engine::Next Engine::playOpponentMove(const std::string& line) {
 void Engine::setBoard(std::string_view text) {
   stopThinking();
   const int result = setPositionFromText(game, text);
+  followGameChanges(game);
   if (result < 0 || int16_t(uint16_t(result)) < 0) writeLine("tellusererror Illegal position");
 }
 
 void Engine::loadPosition(const std::string& raw, size_t prefix) {
   stopThinking();
   const int result = loadPositionFile(game, fileNameFrom(raw, prefix));
+  followGameChanges(game);
   if (result == -1) writeLine("Quel Fichier?!");
   if (result == -2) writeLine("Erreur");
 }
@@ -234,6 +245,7 @@ void Engine::loadPosition(const std::string& raw, size_t prefix) {
 void Engine::loadGame(const std::string& raw, size_t prefix) {
   stopThinking();
   loadGameFile(game, fileNameFrom(raw, prefix));
+  followGameChanges(game);
 }
 
 void Engine::takeResult(const std::string& line) {
@@ -252,6 +264,7 @@ void Engine::newGame() {
   forceMode = false;
   game.newGame();
   game.buildStartMoves();
+  followGameChanges(game);
   log.writeHeader();
 }
 

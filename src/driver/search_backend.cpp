@@ -1,5 +1,6 @@
 #include "book/learning.h"
 #include "driver/engine.h"
+#include "driver/xboard_output.h"
 #include "search/pv.h"
 #include "search/root.h"
 
@@ -10,7 +11,7 @@ SearchBackend defaultSearchBackend() {
   backend.think = think;
   backend.ponder = ponder;
   backend.summary = searchSummary;
-  backend.status = analysisStatus;
+  backend.status = writeAnalysisStatus;
   backend.learn = learnFromResult;
   return backend;
 }

@@ -9,6 +9,9 @@
 #include "driver/game_log.h"
 #include "driver/output.h"
 #include "driver/uci.h"
+#include "driver/xboard_output.h"
+#include "search/game_changes.h"
+#include "search/pv.h"
 #include "search/root.h"
 #include "search/search_control.h"
 #include "tablebase/probe.h"
@@ -41,6 +44,7 @@ bool startTablebases(const EngineConfig& config) {
 
 int runEngine(int argc, const char* const* argv, std::istream& in) {
   setBookMessageSink(writeLine);
+  setThinkingOutput(writeXboardThinkingLine);
   Game game;
   // The tables' files and cache are released however the run ends.
   struct TablebaseShutdown {
@@ -55,7 +59,10 @@ int runEngine(int argc, const char* const* argv, std::istream& in) {
   selectEnglishLetters();
 
   EngineConfig config;
-  switch (parseCommandLine(game, collectOptions(argc, argv), CONFIG_FILE_NAME, config)) {
+  const StartMode mode = parseCommandLine(game, collectOptions(argc, argv), CONFIG_FILE_NAME, config);
+  // A game file or position file on the command line was loaded into the new game.
+  followGameChanges(game);
+  switch (mode) {
     case StartMode::FAIL: return 1;
     case StartMode::ANALYSE:
       if (!startTablebases(config)) return 1;

@@ -11,6 +11,7 @@
 #include "driver/uci_go.h"
 #include "driver/uci_text.h"
 #include "hash/transposition.h"
+#include "search/game_changes.h"
 #include "search/pv.h"
 #include "search/root.h"
 #include "search/search_control.h"
@@ -34,8 +35,10 @@ bool isUciCommand(std::string_view line) {
 
 UciEngine::UciEngine(Game& game, EngineConfig& config, SearchBackend backend)
     : options(config), game(game), backend(std::move(backend)) {
+  // The game may come newly made or set up: the search's state follows it before the first command.
+  followGameChanges(game);
   setUciMode(true);
-  setThinkingOutput(writeUciThinkingLine);
+  thinkingOutputWas = setThinkingOutput(writeUciThinkingLine);
   postWas = postEnabled.exchange(1);
 }
 
@@ -43,7 +46,7 @@ UciEngine::~UciEngine() {
   stopSearch();
   suspendTimeLimits(false);
   nodeLimit = NO_NODE_LIMIT;
-  setThinkingOutput(nullptr);
+  setThinkingOutput(thinkingOutputWas);
   postEnabled = postWas;
   setUciMode(false);
 }
@@ -101,6 +104,7 @@ void UciEngine::newGame() {
   stopSearch();
   game.newGame();
   game.buildStartMoves();
+  followGameChanges(game);
   startText.clear();
   playedMoves.clear();
 }
@@ -152,6 +156,7 @@ void UciEngine::setPosition(const std::vector<std::string_view>& words) {
     }
     if (result == SETUP_IN_CHECK) say("position: the side not to move is in check; there is nothing to search");
   }
+  followGameChanges(game);
   startText = text;
   playedMoves.clear();
   playMoves(moves, 0);
@@ -179,6 +184,7 @@ void UciEngine::replayPosition() {
   } else {
     setPositionFromText(game, startText);
   }
+  followGameChanges(game);
   playMoves(moves, 0);
 }
 

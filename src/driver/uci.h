@@ -17,6 +17,7 @@
 #include "driver/config.h"
 #include "driver/engine.h"
 #include "driver/uci_options.h"
+#include "search/pv.h"
 
 namespace tarvelo {
 
@@ -78,7 +79,9 @@ class UciEngine {
   // The moves marked by restrictRootMoves, unmarked again when the search has ended (it reorders
   // the list).
   std::vector<Move> leftOut;
-  int postWas;  // posting as it was before UCI mode, put back at the end
+  // Posting and the thinking lines' output as they were before UCI mode, put back at the end.
+  int postWas;
+  ThinkingOutput thinkingOutputWas;
 };
 
 }  // namespace tarvelo

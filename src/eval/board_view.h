@@ -3,8 +3,8 @@
 // men are named by their role (the index a White man of that role has) and offset by colour.
 #pragma once
 
+#include "board/search_board.h"
 #include "board/types.h"
-#include "search/search_board.h"
 
 namespace tarvelo::view {
 

@@ -2,8 +2,8 @@
 // Black's mirrored one), read from the search board.
 #pragma once
 
+#include "board/search_board.h"
 #include "eval/pawns.h"
-#include "search/search_board.h"
 
 namespace tarvelo {
 

@@ -1,7 +1,7 @@
 // Pawn-structure evaluation, cached in the pawn table by the pawn keys.
 #pragma once
 
-#include "search/search_board.h"
+#include "board/search_board.h"
 
 namespace tarvelo {
 

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "board/movegen.h"
+#include "board/repetition.h"
 #include "hash/pawn_table.h"
-#include "hash/repetition.h"
 #include "hash/table_memory.h"
 
 namespace tarvelo {

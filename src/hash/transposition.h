@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board/position.h"
-#include "hash/repetition.h"
+#include "board/repetition.h"
 
 namespace tarvelo {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "board/repetition.h"
 #include "eval/evaluate.h"
-#include "hash/repetition.h"
 
 namespace tarvelo {
 

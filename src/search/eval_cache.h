@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "search/search_board.h"
+#include "board/search_board.h"
 
 namespace tarvelo {
 

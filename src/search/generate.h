@@ -2,8 +2,8 @@
 // full-width node, and the captures of a quiescence node with their ordering values.
 #pragma once
 
+#include "board/search_board.h"
 #include "board/types.h"
-#include "search/search_board.h"
 
 namespace tarvelo {
 

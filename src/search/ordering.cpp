@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "search/search_board.h"
+#include "board/search_board.h"
 
 namespace tarvelo {
 

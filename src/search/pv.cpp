@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "board/notation.h"
-#include "driver/output.h"
 #include "search/root.h"
 #include "search/search_control.h"
 
@@ -137,14 +136,12 @@ std::string thinkingLineText(int score, uint32_t nodeBase, int seconds, int dept
 
 void thinkingLine(int score, uint32_t nodeBase, int seconds, int depth) {
   if (postEnabled.load(std::memory_order_relaxed) != 1) return;
-  if (ThinkingOutput output = thinkingOutput.load(std::memory_order_relaxed)) {
-    output(score, nodeBase, seconds, depth);
-    return;
-  }
-  writeLine(thinkingLineText(score, nodeBase, seconds, depth));
+  if (ThinkingOutput output = thinkingOutput.load(std::memory_order_relaxed)) output(score, nodeBase, seconds, depth);
 }
 
-void setThinkingOutput(ThinkingOutput output) { thinkingOutput.store(output, std::memory_order_relaxed); }
+ThinkingOutput setThinkingOutput(ThinkingOutput output) {
+  return thinkingOutput.exchange(output, std::memory_order_relaxed);
+}
 
 std::string searchSummary() {
   std::lock_guard lock(pvMutex);
@@ -163,7 +160,5 @@ std::string analysisStatusText() {
                 rootMovesLeft.load(std::memory_order_relaxed), rootMovesTotal.load(std::memory_order_relaxed));
   return text + formatCoordinateMove(currentRootMove.load(std::memory_order_relaxed));
 }
-
-void analysisStatus() { writeLine(analysisStatusText()); }
 
 }  // namespace tarvelo

@@ -78,16 +78,16 @@ extern std::atomic<int> bestScore;
 std::string formatScore(int score);
 // "%d %3d %5u %7u " and the display line's moves, each followed by a blank (no newline).
 std::string thinkingLineText(int score, uint32_t nodeBase, int seconds, int depth);
-// Prints a thinking line when posting is on.
+// Hands a thinking line to the installed output when posting is on.
 void thinkingLine(int score, uint32_t nodeBase, int seconds, int depth);
-// Replaces the text of the thinking lines (another protocol); nullptr restores the xboard lines.
+// Where thinking lines go: the program that prints them installs its protocol's output; with
+// none installed (nullptr) they are dropped. Returns the output installed before.
 using ThinkingOutput = void (*)(int score, uint32_t nodeBase, int seconds, int depth);
-void setThinkingOutput(ThinkingOutput output);
+ThinkingOutput setThinkingOutput(ThinkingOutput output);
 // The log summary: the score text and the line when the line differs from the one logged last,
 // else empty.
 std::string searchSummary();
-// "stat01: ..." without its newline, and its output for the "." command.
+// "stat01: ..." without its newline: the answer to the "." command.
 std::string analysisStatusText();
-void analysisStatus();
 
 }  // namespace tarvelo

@@ -4,14 +4,14 @@
 #include <cstdlib>
 
 #include "board/movegen.h"
+#include "board/repetition.h"
+#include "board/search_board.h"
 #include "book/book_probe.h"
 #include "hash/pawn_table.h"
-#include "hash/repetition.h"
 #include "hash/transposition.h"
 #include "search/eval_cache.h"
 #include "search/ordering.h"
 #include "search/pv.h"
-#include "search/search_board.h"
 #include "search/search_control.h"
 #include "search/time.h"
 #include "search/tree.h"

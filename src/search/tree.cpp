@@ -3,9 +3,9 @@
 #include <cassert>
 #include <utility>
 
+#include "board/repetition.h"
 #include "eval/evaluate.h"
 #include "hash/pawn_table.h"
-#include "hash/repetition.h"
 #include "hash/transposition.h"
 #include "search/eval_cache.h"
 #include "search/generate.h"

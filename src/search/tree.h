@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "board/position.h"
-#include "search/search_board.h"
+#include "board/search_board.h"
 
 namespace tarvelo {
 

@@ -212,5 +212,38 @@ TEST(GameRecord, HistoryGrowsPastEightyAndShrinksOnNewGame) {
   EXPECT_EQ(game.halfMoveIndex, -1);
 }
 
+// The game marks what state kept beside it must follow, and only when the change happened.
+TEST(GameRecord, ChangesAreMarkedForTheSearchToFollow) {
+  Game game;
+  EXPECT_EQ(game.changesToFollow, GAME_RESTARTED);  // made as a new game
+  struct Case {
+    const char* name;
+    void (*change)(Game&);
+    uint8_t marks;
+  };
+  for (const Case& c : {
+           Case{"new game", [](Game& g) { g.newGame(); }, GAME_RESTARTED},
+           Case{"same game again", [](Game& g) { g.newGame(false); }, 0},
+           Case{"set-up", [](Game& g) { setPositionFromText(g, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"); }, POSITION_SET_UP},
+           Case{"set-up in check", [](Game& g) { setPositionFromText(g, "4k3/8/8/8/8/8/8/4K2r b - - 0 1"); },
+                POSITION_SET_UP},
+           Case{"rejected set-up", [](Game& g) { setPositionFromText(g, "4k3/8/8/8/8/8/8/8 w - - 0 1"); }, 0},
+           Case{"take-back",
+                [](Game& g) {
+                  g.playMove(parseCoordinateMove("e2e4", WHITE));
+                  g.takeBack();
+                },
+                MOVE_TAKEN_BACK},
+           Case{"nothing to take back", [](Game& g) { g.takeBack(); }, 0},
+           Case{"a move", [](Game& g) { g.playMove(parseCoordinateMove("e2e4", WHITE)); }, 0},
+       }) {
+    game.newGame(false);
+    game.buildStartMoves();
+    game.changesToFollow = 0;
+    c.change(game);
+    EXPECT_EQ(game.changesToFollow, c.marks) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo

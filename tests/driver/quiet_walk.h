@@ -9,7 +9,7 @@
 
 #include "board/game.h"
 #include "board/notation.h"
-#include "hash/repetition.h"
+#include "board/repetition.h"
 
 namespace tarvelo {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "board/game.h"
+#include "board/pst.h"
 #include "board/setup.h"
-#include "eval/pst.h"
 #include "hash/pawn_table.h"
 #include "search/search_line.h"
 

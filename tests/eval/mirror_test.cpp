@@ -10,9 +10,9 @@
 
 #include "board/game.h"
 #include "board/movegen.h"
+#include "board/pst.h"
 #include "board/setup.h"
 #include "eval/evaluate.h"
-#include "eval/pst.h"
 #include "hash/pawn_table.h"
 #include "search/search_line.h"
 

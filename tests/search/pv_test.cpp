@@ -8,6 +8,7 @@
 #include "board/game.h"
 #include "board/notation.h"
 #include "driver/output.h"
+#include "driver/xboard_output.h"
 #include "search/root.h"
 #include "search/search_control.h"
 
@@ -31,9 +32,11 @@ class PvTest : public ::testing::Test {
   void SetUp() override {
     clearAllLines();
     setOutputCapture([this](const std::string& line) { lines.push_back(line); });
+    setThinkingOutput(writeXboardThinkingLine);
   }
   void TearDown() override {
     setOutputCapture(nullptr);
+    setThinkingOutput(nullptr);
     setClockSource(nullptr);
     postEnabled.store(0);
   }
@@ -80,6 +83,12 @@ TEST_F(PvTest, ThinkingLinesArePrintedOnlyWhenPosting) {
   thinkingLine(0, 1, 1, 2);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "2   0   100       0 e2e4 ");  // the book move's line
+
+  // Without an output installed the line goes nowhere; installing one hands back the one before.
+  EXPECT_EQ(setThinkingOutput(nullptr), &writeXboardThinkingLine);
+  thinkingLine(0, 1, 1, 2);
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(setThinkingOutput(writeXboardThinkingLine), nullptr);
 }
 
 TEST_F(PvTest, PublishedLineFollowsTheChainsAndStopsAtTheFirstEmptyMove) {
@@ -139,7 +148,7 @@ TEST_F(PvTest, StatusLine) {
   rootMovesLeft.store(3);
   rootMovesTotal.store(20);
   currentRootMove.store(coordinate("e2e4"));
-  analysisStatus();
+  writeAnalysisStatus();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "stat01: 1000 123456 7 3 20 e2e4");
 }

@@ -12,9 +12,9 @@
 
 #include "board/game.h"
 #include "board/movegen.h"
+#include "board/pst.h"
+#include "board/search_board.h"
 #include "board/setup.h"
-#include "eval/pst.h"
-#include "search/search_board.h"
 
 namespace tarvelo::testkit {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "board/game.h"
+#include "board/search_board.h"
 #include "board/setup.h"
-#include "search/search_board.h"
 
 namespace tarvelo {
 

@@ -13,10 +13,12 @@
 
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "board/repetition.h"
 #include "board/setup.h"
 #include "driver/output.h"
-#include "hash/repetition.h"
+#include "driver/xboard_output.h"
 #include "hash/transposition.h"
+#include "search/game_changes.h"
 #include "search/pv.h"
 #include "search/search_control.h"
 #include "search/time.h"
@@ -43,7 +45,10 @@ class SearchTest : public ::testing::Test {
     nodeLimit.store(NO_NODE_LIMIT);
     setClockSource(nullptr);
   }
-  void setUp(const std::string& fen) { ASSERT_EQ(setPositionFromText(game, fen), 0) << fen; }
+  void setUp(const std::string& fen) {
+    ASSERT_EQ(setPositionFromText(game, fen), 0) << fen;
+    followGameChanges(game);
+  }
   FixedDepthResult searchFresh(int depth) {
     resetSearchState(game);
     return searchFixedDepth(game, depth);
@@ -132,7 +137,9 @@ TEST_F(SearchTest, BackRankMatePostsOneLineAtDepthOne) {
   std::vector<std::string> lines;
   setOutputCapture([&](const std::string& line) { lines.push_back(line); });
   postEnabled.store(1);
+  setThinkingOutput(writeXboardThinkingLine);
   const FixedDepthResult r = searchFresh(20);
+  setThinkingOutput(nullptr);
   postEnabled.store(0);
   setOutputCapture(nullptr);
   EXPECT_EQ(text(r.move), "a1a8");

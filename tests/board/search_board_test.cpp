@@ -1,4 +1,4 @@
-#include "search/search_board.h"
+#include "board/search_board.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hash/repetition.h"
+#include "board/repetition.h"
 
 #include <cstring>
 

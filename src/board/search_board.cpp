@@ -1,10 +1,10 @@
-#include "search/search_board.h"
+#include "board/search_board.h"
 
 #include <array>
 #include <cstring>
 
+#include "board/pst.h"
 #include "board/tables.h"
-#include "eval/pst.h"
 
 namespace tarvelo {
 
