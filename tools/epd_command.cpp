@@ -80,7 +80,7 @@ std::string moveText(Game& game, const std::string& text) {
 }
 
 // Score of a mate in `moves` moves for the side to move (negative: it is mated in -moves).
-int mateScore(int moves) { return moves > 0 ? MATE_SCORE + 1 - 2 * moves : -MATE_SCORE - 2 * moves; }
+int mateScore(int moves) { return moves > 0 ? mateIn(2 * moves - 1) : matedIn(-2 * moves); }
 
 struct EpdOptions {
   std::string file;
@@ -135,7 +135,7 @@ int runEpd(const EpdOptions& options) {
     abortSearch.store(0);
     const ScoredMove result = think(game);
     const bool found = result != 0 && result != ~ScoredMove(0);
-    const std::string played = found ? formatCoordinateMove(result & 0xFFFF) : "none";
+    const std::string played = found ? formatCoordinateMove(moveOf(result)) : "none";
     const int score = found ? scoreOf(result) : 0;
 
     bool ok = found;

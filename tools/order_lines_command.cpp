@@ -68,7 +68,7 @@ bool replay(Game& game, InputLine& line, PairTable& pairs) {
   for (std::string token; tokens >> token;) {
     const std::string key = bookKey(game);
     if (game.playMove(parseCoordinateMove(token, game.sideToMove)) != PLAY_OK) return false;
-    line.steps.push_back(pairs.intern(key, game.lastPlayedMove & 0xFFFF));
+    line.steps.push_back(pairs.intern(key, moveOf(game.lastPlayedMove)));
   }
   return true;
 }

@@ -53,7 +53,7 @@ int runSearch(const SearchCommandOptions& options) {
   const bool found = result != 0 && result != ~ScoredMove(0);
   // A search stopped before any result has a move but no score.
   const std::string score = !found ? "0" : scoreOf(result) == NO_SCORE ? "none" : std::to_string(scoreOf(result));
-  writeLine("bestmove " + (found ? formatCoordinateMove(result & 0xFFFF) : std::string("none")) + " score " + score +
+  writeLine("bestmove " + (found ? formatCoordinateMove(moveOf(result)) : std::string("none")) + " score " + score +
             " nodes " + std::to_string(nodeCount.load()));
   return 0;
 }

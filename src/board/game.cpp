@@ -119,7 +119,7 @@ void Game::unpackCastleRights(int packed) {
 }
 
 int Game::playMove(Move move) {
-  const Move given = move & 0xFFFF;
+  const Move given = moveOf(move);
   const ScoredMove* found = nullptr;
   for (const ScoredMove* w = rootMoves; *w; ++w)
     if (!isMarkedIllegal(*w) && (*w & 0xFFF) == (given & 0xFFF)) {
@@ -131,14 +131,14 @@ int Game::playMove(Move move) {
     if (!isPromotion(given)) return PLAY_NEEDS_PROMOTION;
     found = nullptr;
     for (const ScoredMove* w = rootMoves; *w; ++w)
-      if (!isMarkedIllegal(*w) && (*w & 0xFFFF) == given) {
+      if (!isMarkedIllegal(*w) && moveOf(*w) == given) {
         found = w;
         break;
       }
     if (!found) return PLAY_NOT_FOUND;
   }
 
-  const Move entry = *found & 0xFFFF;
+  const Move entry = moveOf(*found);
   const int k = halfMoveIndex;
   const HistoryRecord record{int16_t(entry), int16_t(capturedPiece(entry)), int16_t(packCastleRights())};
   const bool irreversible = isIrreversible(entry);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "board/score.h"
 
 namespace tarvelo {
 
@@ -101,7 +102,7 @@ class Game {
   int resignCount = 0, lastScore = 0;
   Move lastPlayedMove = 0;
   Move ponderMove = 0, ponderBestMove = 0;
-  int ponderTenths = 0, ponderDepth = 0, ponderScore = -32767;
+  int ponderTenths = 0, ponderDepth = 0, ponderScore = -INFINITE_SCORE;
   // Set by every set-up, cleared by a new game: learning only credits games from the start.
   bool startedFromSetup = false;
   // The double step a set-up position was reached by (0 for none), so that taking every move

@@ -199,7 +199,7 @@ int markIllegalMoves(const Position& p, const MenSets& men, ScoredMove* begin, S
 
   int legal = 0;
   for (ScoredMove* w = begin; w != end; ++w) {
-    const Move m = *w & 0xFFFF;
+    const Move m = moveOf(*w);
     const int from = moveFrom(m), to = moveTo(m);
     bool ok;
     if (moveFlag(m) == CASTLE_KING_SIDE || moveFlag(m) == CASTLE_QUEEN_SIDE || moveFlag(m) == EN_PASSANT)
@@ -313,10 +313,10 @@ bool isAttacked(const Position& pos, int square, Color by) {
 }
 
 template <Color Us>
-uint32_t makeMoveInto(const Position& pos, Position& next, ScoredMove* list, uint32_t move, bool capturesOnly,
+uint32_t makeMoveInto(const Position& pos, Position& next, ScoredMove* list, Move move, bool capturesOnly,
                       Move previousMove, int* legalCount) {
   constexpr Color Them = ~Us;
-  const Move played = move & 0xFFFF;
+  const Move played = moveOf(move);
   std::memcpy(&next, &pos, sizeof(Position));
   const int captured = played != NO_MOVE ? playOnBoard<Us>(next, played) : EMPTY;
   const MenSets men(next);
@@ -340,9 +340,8 @@ uint32_t makeMoveInto(const Position& pos, Position& next, ScoredMove* list, uin
 }
 
 template <Color Us>
-uint32_t makeMove(ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos, Move previousMove,
-                  int* legalCount) {
-  const Move played = move & 0xFFFF;
+uint32_t makeMove(ScoredMove* list, Move move, bool capturesOnly, Position& pos, Move previousMove, int* legalCount) {
+  const Move played = moveOf(move);
   if (!list) {
     if (isLegal<Us>(pos, played)) return played == NO_MOVE ? 0 : move;
     return move | ILLEGAL_MARK;
@@ -358,7 +357,7 @@ template uint32_t makeMoveInto<BLACK>(const Position&, Position&, ScoredMove*, u
 template uint32_t makeMove<WHITE>(ScoredMove*, uint32_t, bool, Position&, Move, int*);
 template uint32_t makeMove<BLACK>(ScoredMove*, uint32_t, bool, Position&, Move, int*);
 
-uint32_t makeMoveFor(Color us, ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos, Move previousMove,
+uint32_t makeMoveFor(Color us, ScoredMove* list, Move move, bool capturesOnly, Position& pos, Move previousMove,
                      int* legalCount) {
   return us == WHITE ? makeMove<WHITE>(list, move, capturesOnly, pos, previousMove, legalCount)
                      : makeMove<BLACK>(list, move, capturesOnly, pos, previousMove, legalCount);

@@ -14,25 +14,25 @@ namespace tarvelo {
 // take-back regenerate an en-passant capture. `legalCount`, when given, receives the number of
 // legal words generated.
 template <Color Us>
-uint32_t makeMove(ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos, Move previousMove = 0,
+uint32_t makeMove(ScoredMove* list, Move move, bool capturesOnly, Position& pos, Move previousMove = 0,
                   int* legalCount = nullptr);
 
 // makeMove with a list, writing the position after the move into `next` (another record) instead
 // of replacing `pos`: one copy less for a caller that keeps the position before the move anyway.
 // After an illegal move `next` holds no meaningful position.
 template <Color Us>
-uint32_t makeMoveInto(const Position& pos, Position& next, ScoredMove* list, uint32_t move, bool capturesOnly,
+uint32_t makeMoveInto(const Position& pos, Position& next, ScoredMove* list, Move move, bool capturesOnly,
                       Move previousMove = 0, int* legalCount = nullptr);
 
-inline uint32_t makeWhiteMove(ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos) {
+inline uint32_t makeWhiteMove(ScoredMove* list, Move move, bool capturesOnly, Position& pos) {
   return makeMove<WHITE>(list, move, capturesOnly, pos);
 }
-inline uint32_t makeBlackMove(ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos) {
+inline uint32_t makeBlackMove(ScoredMove* list, Move move, bool capturesOnly, Position& pos) {
   return makeMove<BLACK>(list, move, capturesOnly, pos);
 }
 
 // Dispatch on a run-time colour.
-uint32_t makeMoveFor(Color us, ScoredMove* list, uint32_t move, bool capturesOnly, Position& pos, Move previousMove = 0,
+uint32_t makeMoveFor(Color us, ScoredMove* list, Move move, bool capturesOnly, Position& pos, Move previousMove = 0,
                      int* legalCount = nullptr);
 
 // True when `square` is attacked by a man of colour `by`.

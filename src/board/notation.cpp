@@ -68,7 +68,7 @@ Move parseCoordinateMove(std::string_view raw, Color side) {
   return move;
 }
 
-std::string formatCoordinateMove(uint32_t move) {
+std::string formatCoordinateMove(Move move) {
   std::string out;
   appendSquare(out, moveFrom(move));
   appendSquare(out, moveTo(move));
@@ -131,7 +131,7 @@ Move parseSanMove(std::string_view raw, Color side, const ScoredMove* list, cons
     if (fileOf(to) != targetFile || (targetRank >= 0 && rankOf(to) != targetRank)) continue;
     if (hint && (isDigit(hint) ? hint - '1' != rankOf(from) : hint - 'A' != fileOf(from))) continue;
     ++matches;
-    last = *w & 0xFFFF;
+    last = moveOf(*w);
   }
   if (matches == 0 || (matches > 1 && !promotion)) return NO_MOVE;
   std::string coordinate;
@@ -160,11 +160,11 @@ void formatSanMove(std::string& out, Move move, const ScoredMove* list, const Po
     }
   }
   if (!found || (isPromotion(*found) && !isPromotion(move))) return;
-  Move entry = *found & 0xFFFF;
+  Move entry = moveOf(*found);
   if (isPromotion(move)) {
     entry = NO_MOVE;
     for (const ScoredMove* w = list; *w; ++w)
-      if ((*w & 0xFFFF) == (move & 0xFFFF) && !isMarkedIllegal(*w)) entry = *w & 0xFFFF;
+      if (moveOf(*w) == moveOf(move) && !isMarkedIllegal(*w)) entry = moveOf(*w);
     if (entry == NO_MOVE) return;
   }
 

@@ -18,7 +18,7 @@ void toUpperAscii(std::string& text);
 // Returns the move, or 0 when the text is not a move. Only castling depends on the side.
 Move parseCoordinateMove(std::string_view text, Color side);
 // Four square characters, plus the promotion letter in upper case.
-std::string formatCoordinateMove(uint32_t move);
+std::string formatCoordinateMove(Move move);
 
 // 'K' 0, 'Q' 1, 'R' 2, 'B' 3, 'N' 4, anything else -1.
 int pieceKindFromLetter(char letter);

@@ -44,7 +44,7 @@ uint64_t perftDivide(const Position& pos, Color side, const ScoredMove* list, in
     uint64_t count = depth <= 1      ? 1
                      : side == WHITE ? perftBelow<WHITE>(pos, *w, depth - 1)
                                      : perftBelow<BLACK>(pos, *w, depth - 1);
-    report(*w & 0xFFFF, count);
+    report(moveOf(*w), count);
     total += count;
   }
   return total;

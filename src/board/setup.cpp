@@ -320,9 +320,9 @@ void editMode(Game& game, Color side, std::istream& in) {
   finishSetup(game, side);
 }
 
-int loadPositionFile(Game& game, const std::string& fileName) {
+PositionFileResult loadPositionFile(Game& game, const std::string& fileName) {
   std::ifstream file(fileName);
-  if (!file) return -1;
+  if (!file) return PositionFileResult::CANNOT_OPEN;
   Board board = game.board;
   clearBoard(board);
   Color color = WHITE;
@@ -340,14 +340,14 @@ int loadPositionFile(Game& game, const std::string& fileName) {
     } else if (man != std::string_view::npos) {
       int kind = int(man);  // the pawn's index is WHITE_PAWN, which placeMan reads as "a pawn"
       int square = line.size() >= 3 ? parseSquare(line[1], line[2]) : -1;
-      if (square < 0 || placeMan(board, color, kind, square) < 0) return SETUP_REJECTED;
+      if (square < 0 || placeMan(board, color, kind, square) < 0) return PositionFileResult::REJECTED;
     }
   }
-  if (!bothKingsPlaced(board)) return SETUP_REJECTED;
+  if (!bothKingsPlaced(board)) return PositionFileResult::REJECTED;
   deriveCastleRights(board);
   game.board = board;
   finishSetup(game, sawBlack ? WHITE : BLACK);
-  return 0;
+  return PositionFileResult::LOADED;
 }
 
 int loadGameFile(Game& game, const std::string& fileName) {

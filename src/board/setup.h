@@ -31,8 +31,9 @@ int setPositionFromText(Game& game, std::string_view text);
 int finishSetup(Game& game, Color side, Move lastDoubleStep = NO_MOVE);
 // Reads edit commands from `in` until "." or the end of input.
 void editMode(Game& game, Color side, std::istream& in);
-// 0, -1 (cannot open) or SETUP_REJECTED.
-int loadPositionFile(Game& game, const std::string& fileName);
+enum class PositionFileResult { LOADED, CANNOT_OPEN, REJECTED };
+// A rejected file leaves the game untouched.
+PositionFileResult loadPositionFile(Game& game, const std::string& fileName);
 // 0, the first non-zero play result, or -10 (cannot open, or a rejected "[FEN" line).
 int loadGameFile(Game& game, const std::string& fileName);
 // Eight lines of eight characters, rank 8 first: French letters, lower case White.

@@ -59,12 +59,15 @@ constexpr bool isMarkedIllegal(Move m) { return (m & ILLEGAL_MARK) != 0; }
 constexpr int promotionKind(Move m) { return int(((m >> 12) & 7) - 3); }  // 1 queen .. 4 knight
 constexpr Move encodeMove(int from, int to, Move flag = 0) { return Move(from | (to << 6)) | flag; }
 
+// The move of a list or scored word (the illegal mark included), without the data above it.
+constexpr Move moveOf(ScoredMove w) { return w & 0xFFFF; }
+
 // A usable list word: a real move not marked illegal.
-constexpr bool isUsable(ScoredMove w) { return (w & 0xFFFF) != 0 && !(w & ILLEGAL_MARK); }
+constexpr bool isUsable(ScoredMove w) { return moveOf(w) != 0 && !(w & ILLEGAL_MARK); }
 
 // Scored words keep a signed 16-bit value in the high half.
 constexpr ScoredMove withScore(ScoredMove w, int score) {
-  return (w & 0xFFFF) | (uint32_t(uint16_t(int16_t(score))) << 16);
+  return moveOf(w) | (uint32_t(uint16_t(int16_t(score))) << 16);
 }
 constexpr int scoreOf(ScoredMove w) { return int16_t(uint16_t(w >> 16)); }
 

@@ -10,7 +10,7 @@ namespace {
 
 bool isListedMove(const ScoredMove* list, Move move) {
   for (; *list; ++list)
-    if (isUsable(*list) && (*list & 0xFFFF) == move) return true;
+    if (isUsable(*list) && moveOf(*list) == move) return true;
   return false;
 }
 

@@ -39,7 +39,7 @@ StartMode parseCommandLine(Game& game, const std::vector<Option>& options, const
         analysis = true;
         break;
       case 'p':
-        if (loadPositionFile(game, option.value) < 0) {
+        if (loadPositionFile(game, option.value) != PositionFileResult::LOADED) {
           writeLine("fichier??");
           return StartMode::FAIL;
         }

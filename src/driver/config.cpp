@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "board/score.h"
 #include "driver/numbers.h"
 
 namespace tarvelo {
@@ -23,7 +24,7 @@ std::string_view skipBlanks(std::string_view text) {
   return text;
 }
 
-int clampDrawScore(int score) { return std::clamp(score, -MAX_DRAW_SCORE, MAX_DRAW_SCORE); }
+int clampDrawScore(int score) { return std::clamp(score, -DRAW_SCORE_LIMIT, DRAW_SCORE_LIMIT); }
 
 }  // namespace
 

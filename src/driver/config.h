@@ -21,9 +21,6 @@ struct EngineConfig {
   std::string bookInput;
 };
 
-// Scores stay inside the 16-bit fields that carry them.
-constexpr int MAX_DRAW_SCORE = 31999;
-
 // Reads "KEY=value" lines; unknown lines and comments (';') are skipped.
 void readConfig(std::istream& in, EngineConfig& config);
 

@@ -231,15 +231,16 @@ void Engine::setBoard(std::string_view text) {
   stopThinking();
   const int result = setPositionFromText(game, text);
   followGameChanges(game);
-  if (result < 0 || int16_t(uint16_t(result)) < 0) writeLine("tellusererror Illegal position");
+  // Rejected, or set up with the side not to move in check: there is no game to play either way.
+  if (result == SETUP_REJECTED || result == SETUP_IN_CHECK) writeLine("tellusererror Illegal position");
 }
 
 void Engine::loadPosition(const std::string& raw, size_t prefix) {
   stopThinking();
-  const int result = loadPositionFile(game, fileNameFrom(raw, prefix));
+  const PositionFileResult result = loadPositionFile(game, fileNameFrom(raw, prefix));
   followGameChanges(game);
-  if (result == -1) writeLine("Quel Fichier?!");
-  if (result == -2) writeLine("Erreur");
+  if (result == PositionFileResult::CANNOT_OPEN) writeLine("Quel Fichier?!");
+  if (result == PositionFileResult::REJECTED) writeLine("Erreur");
 }
 
 void Engine::loadGame(const std::string& raw, size_t prefix) {

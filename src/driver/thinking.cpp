@@ -12,6 +12,9 @@
 
 namespace tarvelo {
 
+// Ten pawns down: a deficit no swindle makes up.
+constexpr int HOPELESS_SCORE = 10 * PAWN_VALUE;
+
 void sleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 void Engine::startThinking() {
@@ -69,7 +72,7 @@ void Engine::thinkMain(bool mayPonder) {
 }
 
 void Engine::playEngineMove(ScoredMove result) {
-  const Move move = result & 0xFFFF;
+  const Move move = moveOf(result);
   const std::string logLine = formatMoveLine(game, move, backend.summary());
   int code = game.playMove(move);
   if (code == PLAY_OK || code >= PLAY_MATE) {
@@ -79,8 +82,8 @@ void Engine::playEngineMove(ScoredMove result) {
   const std::string text = formatCoordinateMove(move);
   if (code == PLAY_OK) {
     const int score = scoreOf(result);
-    if (score != NO_SCORE && score != 1) code = resignationCheck(score);
-    if (score == 1) sleepMs(300);  // a book move is not announced faster than a person could
+    if (score != NO_SCORE && score != BOOK_MOVE_SCORE) code = resignationCheck(score);
+    if (score == BOOK_MOVE_SCORE) sleepMs(300);  // a book move is not announced faster than a person could
   }
   if (code != RESIGNS) writeLine("move " + text);
   const std::string end = gameEndText(code, text, game.sideToMove);
@@ -97,7 +100,7 @@ int Engine::resignationCheck(int score) {
   if (score < -MATE_THRESHOLD) {
     game.resignCount = score < game.lastScore ? game.resignCount + 1 : 0;
     if (game.resignCount == 7) code = RESIGNS;
-  } else if (score < -10 * 400) {
+  } else if (score < -HOPELESS_SCORE) {
     if (++game.resignCount == 3) code = RESIGNS;
   } else {
     game.resignCount = 0;

@@ -296,19 +296,19 @@ void UciEngine::searchMain() {
 
 std::string UciEngine::bestMoveText(ScoredMove result) const {
   if (!isUsable(result)) return "bestmove 0000";
-  const Move best = result & 0xFFFF;
+  const Move best = moveOf(result);
   std::string text = "bestmove " + uciMoveText(best);
   // The reply the search expects, when it is legal after the move: the interface may ponder on it.
   const bool bestInList = std::any_of(game.rootMoves, game.rootMoves + countMoves(game.rootMoves),
-                                      [best](ScoredMove w) { return isUsable(w) && (w & 0xFFFF) == best; });
-  if (const Move reply = game.ponderMove & 0xFFFF; reply && bestInList) {
+                                      [best](ScoredMove w) { return isUsable(w) && moveOf(w) == best; });
+  if (const Move reply = moveOf(game.ponderMove); reply && bestInList) {
     Position position = game.current;
     game.positionFromGame(position);
     ScoredMove replies[MOVE_LIST_CAPACITY];
     replies[0] = 0;
     if (!(makeMoveFor(game.sideToMove, replies, best, false, position) & ILLEGAL_MARK))
       for (const ScoredMove* w = replies; *w; ++w)
-        if (isUsable(*w) && (*w & 0xFFFF) == reply) return text + " ponder " + uciMoveText(reply);
+        if (isUsable(*w) && moveOf(*w) == reply) return text + " ponder " + uciMoveText(reply);
   }
   return text;
 }

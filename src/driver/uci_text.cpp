@@ -45,8 +45,8 @@ Move parseUciMove(std::string_view word) {
   return parseCoordinateMove(word, WHITE);
 }
 
-std::string uciMoveText(uint32_t move) {
-  if ((move & 0xFFFF) == NO_MOVE) return "0000";
+std::string uciMoveText(Move move) {
+  if (moveOf(move) == NO_MOVE) return "0000";
   std::string text = formatCoordinateMove(move & ~FLAG_MASK);
   if (isPromotion(move)) text += "?qrbn"[promotionKind(move)];
   return text;
@@ -54,7 +54,7 @@ std::string uciMoveText(uint32_t move) {
 
 std::string uciScoreText(int score) {
   if (!isMateScore(score)) return "cp " + std::to_string(score / 4);
-  const int moves = (MATE_SCORE - std::abs(score) + 1) / 2;
+  const int moves = movesToMate(score);
   return "mate " + std::to_string(score > 0 ? moves : -moves);
 }
 
@@ -66,7 +66,7 @@ std::string uciInfoText(const SearchInfo& info) {
           std::to_string(nodesPerSecond) + " time " + std::to_string(info.milliseconds) + " hashfull " +
           std::to_string(info.hashFull);
   if (info.line[0]) text += " pv";
-  for (uint32_t move : info.line) {
+  for (Move move : info.line) {
     if (!move) break;
     text += ' ';
     text += uciMoveText(move);

@@ -21,7 +21,7 @@ std::string_view wordsSpan(std::string_view first, std::string_view last);
 Move parseUciMove(std::string_view word);
 
 // Coordinate text with a lower-case promotion letter ("e7e8q"); "0000" for no move.
-std::string uciMoveText(uint32_t move);
+std::string uciMoveText(Move move);
 
 // "cp <centipawns>" (pawn = 400 inside the engine), or "mate <moves>", negative when the engine
 // is the side being mated.

@@ -2,17 +2,10 @@
 // king safety, pawn structure, mobility and endgame rules, in engine units (pawn = 400).
 #pragma once
 
-#include <algorithm>
-
+#include "board/score.h"
 #include "board/search_board.h"
 
 namespace tarvelo {
-
-// Static scores stay within this bound, below every mate score (beyond 32000) and inside the
-// 16-bit score fields, however much material promotions pile up: nine queens a side would
-// otherwise pass both.
-constexpr int EVAL_LIMIT = 31996;
-constexpr int clampEval(int score) { return std::clamp(score, -EVAL_LIMIT, EVAL_LIMIT); }
 
 // The main terms of one evaluation, from White's point of view, for explaining a score.
 // positional is the sum of the pattern terms listed after it.

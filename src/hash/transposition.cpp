@@ -5,6 +5,7 @@
 
 #include "board/movegen.h"
 #include "board/repetition.h"
+#include "board/score.h"
 #include "hash/pawn_table.h"
 #include "hash/table_memory.h"
 
@@ -72,8 +73,7 @@ int allocateTables(int bits) {
   return bits;
 }
 
-void storeEntry(HashEntry& slot, uint32_t keyLo, uint32_t keyHi, int score, uint32_t move, int bound, int depth,
-                int ply) {
+void storeEntry(HashEntry& slot, uint32_t keyLo, uint32_t keyHi, int score, Move move, int bound, int depth, int ply) {
   if (entryBound(slot) != BOUND_EMPTY && entryDepth(slot) > (depth & 63) && slot.generation == hashGeneration) return;
   HashEntry& e = currentEntry(slot);
   e.keyLo = keyLo;
@@ -97,7 +97,9 @@ ProbeResult probeEntry(const HashEntry& e, uint32_t keyLo, uint32_t keyHi, int d
     case BOUND_EXACT:
       r.outcome = PROBE_RESULT;
       // Mate distances were counted from the root of the search that stored them.
-      r.score = score < -32000 ? score + (ply - entryPly(e)) : score > 32000 ? score - (ply - entryPly(e)) : score;
+      r.score = score < -MATE_THRESHOLD  ? score + (ply - entryPly(e))
+                : score > MATE_THRESHOLD ? score - (ply - entryPly(e))
+                                         : score;
       break;
     case BOUND_LOWER:
       if (score >= beta) {
@@ -120,9 +122,9 @@ ProbeResult probeEntry(const HashEntry& e, uint32_t keyLo, uint32_t keyHi, int d
 
 namespace {
 
-bool isUsableIn(const ScoredMove* list, uint32_t move) {
+bool isUsableIn(const ScoredMove* list, Move move) {
   for (; *list; ++list)
-    if (isUsable(*list) && (*list & 0xFFFF) == move) return true;
+    if (isUsable(*list) && moveOf(*list) == move) return true;
   return false;
 }
 
@@ -135,7 +137,7 @@ void seedPrincipalVariation(Color side, const Position& pos, const ScoredMove* r
   ScoredMove scratch[2][MOVE_LIST_CAPACITY];
   const ScoredMove* legal = rootList;
   for (int i = 0; i < 40 && line[i] != 0; ++i) {
-    const uint32_t move = line[i] & 0xFFFF;
+    const Move move = moveOf(line[i]);
     if (!isUsableIn(legal, move)) return;
     computeKeys(copy);
     HashEntry& e = currentEntry(hashSlot(copy.hashKey, side));

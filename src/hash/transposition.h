@@ -77,7 +77,7 @@ inline HashEntry& currentEntry(HashEntry& e) {
 // Writes a search result unless the slot holds a deeper entry of the current generation. Depth
 // is in whole plies and kept to its six stored bits; the ply is stored modulo 64; bit 7 of the
 // ply byte is left alone. Mate scores are stored as the search produced them.
-void storeEntry(HashEntry& e, uint32_t keyLo, uint32_t keyHi, int score, uint32_t move, int bound, int depth, int ply);
+void storeEntry(HashEntry& e, uint32_t keyLo, uint32_t keyHi, int score, Move move, int bound, int depth, int ply);
 
 // What a probe yields for a node of `depth` plies at `ply` with the window alpha..beta.
 enum ProbeOutcome : int {
@@ -88,7 +88,7 @@ enum ProbeOutcome : int {
 struct ProbeResult {
   ProbeOutcome outcome = PROBE_MISS;
   int score = 0;
-  uint32_t move = 0;
+  Move move = 0;
   bool forbidNullMove = false;  // an upper bound below beta: a null move would not fail high
 };
 ProbeResult probeEntry(const HashEntry& e, uint32_t keyLo, uint32_t keyHi, int depth, int ply, int alpha, int beta);

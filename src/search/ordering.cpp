@@ -26,9 +26,9 @@ constexpr int PAWN_VALUE_LIMIT = 512;
 }  // namespace
 
 template <Color Us>
-void orderMoves(ScoredMove* list, uint32_t hashMove, uint32_t previousMove, int ply) {
+void orderMoves(ScoredMove* list, Move hashMove, Move previousMove, int ply) {
   assert(ply >= 0 && ply < KILLER_PLIES);
-  const uint32_t counter = previousMove ? orderingTables.counterMove[Us][previousMove & 0xFFF] : 0;
+  const Move counter = previousMove ? orderingTables.counterMove[Us][previousMove & 0xFFF] : 0;
   const uint32_t killers = orderingTables.killers[Us][ply];
   const uint32_t* history = orderingTables.historyScores[Us];
   const int shift = historyShiftFor(orderingTables.historyMax[Us]);
@@ -36,7 +36,7 @@ void orderMoves(ScoredMove* list, uint32_t hashMove, uint32_t previousMove, int 
   const int32_t* value = searchBoard.pieceValue;
 
   for (ScoredMove* w = list; *w; ++w) {
-    const uint32_t m = *w & 0xFFFF;
+    const Move m = moveOf(*w);
     const int to = moveTo(m);
     const int moverValue = value[squarePiece[moveFrom(m)]];
     uint32_t order;
@@ -49,7 +49,7 @@ void orderMoves(ScoredMove* list, uint32_t hashMove, uint32_t previousMove, int 
         order = 0;
       else if (m == counter)
         order = ORDER_COUNTER_MOVE;
-      else if (m == (killers & 0xFFFF))
+      else if (m == moveOf(killers))
         order = ORDER_KILLER;
       else if (m == killers >> 16)
         order = ORDER_OLD_KILLER;
@@ -64,19 +64,19 @@ void orderMoves(ScoredMove* list, uint32_t hashMove, uint32_t previousMove, int 
 }
 
 template <Color Us>
-void recordBestMove(uint32_t move, int depthPlies) {
+void recordBestMove(Move move, int depthPlies) {
   uint32_t& entry = orderingTables.historyScores[Us][move & 0xFFF];
   entry += uint32_t(depthPlies * depthPlies);
   orderingTables.historyMax[Us] = std::max(orderingTables.historyMax[Us], entry);
 }
 
 template <Color Us>
-void recordCutoff(uint32_t move, int depthPlies, uint32_t previousMove, int ply) {
+void recordCutoff(Move move, int depthPlies, Move previousMove, int ply) {
   assert(ply >= 0 && ply < KILLER_PLIES);
   recordBestMove<Us>(move, depthPlies);
   orderingTables.counterMove[Us][previousMove & 0xFFF] = uint16_t(move);
   uint32_t& killers = orderingTables.killers[Us][ply];
-  killers = killers << 16 | (move & 0xFFFF);
+  killers = killers << 16 | moveOf(move);
 }
 
 template void orderMoves<WHITE>(ScoredMove*, uint32_t, uint32_t, int);

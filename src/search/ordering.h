@@ -33,15 +33,15 @@ constexpr uint32_t ORDER_OLD_KILLER = 0xFFE4;
 // hash move, captures by gain, promotions, counter-move, killers, then history; pieces moving onto
 // a square an enemy pawn attacks, and losing captures there, get 0.
 template <Color Us>
-void orderMoves(ScoredMove* list, uint32_t hashMove, uint32_t previousMove, int ply);
+void orderMoves(ScoredMove* list, Move hashMove, Move previousMove, int ply);
 
 // A move of Us that caused a beta cutoff at `depthPlies` in a node at `ply`, entered by
 // `previousMove`.
 template <Color Us>
-void recordCutoff(uint32_t move, int depthPlies, uint32_t previousMove, int ply);
+void recordCutoff(Move move, int depthPlies, Move previousMove, int ply);
 // The best move of a node with an exact result: history only.
 template <Color Us>
-void recordBestMove(uint32_t move, int depthPlies);
+void recordBestMove(Move move, int depthPlies);
 
 // Start of a fresh search: history divided by 256, killers and counter-moves forgotten.
 void ageHistory();

@@ -42,7 +42,7 @@ void publishPv() {
   expectedLine.fill(0);
   int n = 0;
   for (int16_t i = pvChains.head[0]; i >= 0 && n < PV_MAX_MOVES; i = pvChains.pool[size_t(i)].next) {
-    uint32_t move = pvChains.pool[size_t(i)].move;
+    Move move = pvChains.pool[size_t(i)].move;
     if (move == 0) break;
     expectedLine[size_t(n++)] = move;
   }
@@ -89,11 +89,11 @@ void shiftExpectedLine(int count) {
   expectedLine = shifted;
 }
 
-void publishSingleMove(uint32_t move) {
+void publishSingleMove(Move move) {
   std::lock_guard lock(pvMutex);
   savedLine = expectedLine;
   expectedLine.fill(0);
-  expectedLine[0] = move & 0xFFFF;
+  expectedLine[0] = moveOf(move);
   displayLine = expectedLine;
 }
 
@@ -116,7 +116,7 @@ std::string formatScore(int score) {
   if (magnitude == INFINITE_SCORE) {
     std::snprintf(text, sizeof text, "%cINF ", sign);
   } else if (magnitude > MATE_THRESHOLD) {
-    std::snprintf(text, sizeof text, "%cMAT%d ", sign, (MATE_SCORE - magnitude + 1) / 2);
+    std::snprintf(text, sizeof text, "%cMAT%d ", sign, movesToMate(magnitude));
   } else {
     std::snprintf(text, sizeof text, "%+4.2f ", double(score) / 400.0);
   }

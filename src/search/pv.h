@@ -31,7 +31,7 @@ struct PvChains {
   std::array<int16_t, PV_PLIES> head;
 
   // A node whose parent is at `parentPly` was entered by `move`: its line starts with it.
-  void start(int parentPly, uint32_t move) {
+  void start(int parentPly, Move move) {
     assert(parentPly >= 0 && parentPly < PV_PLIES);
     PvNode& first = pool[size_t(head[size_t(parentPly)])];
     first.move = uint16_t(move);
@@ -67,7 +67,7 @@ void setExpectedLine(const PvLine& line);
 // The ponder bookkeeping: drops the first `count` moves of the expected line.
 void shiftExpectedLine(int count);
 // Publishes a line that is just `move` (a book move).
-void publishSingleMove(uint32_t move);
+void publishSingleMove(Move move);
 // Forgets the expected, saved, display and logged lines.
 void clearAllLines();
 

@@ -22,19 +22,18 @@ namespace {
 
 constexpr int EASY_MOVE_MARGIN = 2000;
 constexpr int SINGLE_MOVE_ITERATIONS = 3;
-constexpr int PONDER_SCORE_LIMIT = 31999;
 
 int secondsSinceStart() { return int((elapsedMs() - searchStartTime.load(std::memory_order_relaxed)) / 1000); }
 
 void setScore(ScoredMove& w, int score) { w = withScore(w, score); }
 
-int findUsable(const ScoredMove* list, uint32_t move) {
+int findUsable(const ScoredMove* list, Move move) {
   for (int i = 0; list[i]; ++i)
-    if (isUsable(list[i]) && (list[i] & 0xFFFF) == (move & 0xFFFF)) return i;
+    if (isUsable(list[i]) && moveOf(list[i]) == moveOf(move)) return i;
   return -1;
 }
 
-void moveToFront(ScoredMove* list, uint32_t move) {
+void moveToFront(ScoredMove* list, Move move) {
   const int i = findUsable(list, move);
   if (i > 0) std::swap(list[0], list[i]);
 }
@@ -61,7 +60,7 @@ int quickScoreRootMoves(Color side, ScoredMove* rootList, Position& position, bo
   try {
     for (ScoredMove* w = rootList; *w; ++w) {
       if (!isUsable(*w)) continue;
-      currentRootMove.store(*w & 0xFFFF, std::memory_order_relaxed);
+      currentRootMove.store(moveOf(*w), std::memory_order_relaxed);
       setScore(*w, -searchRootMove(side, *w, 0, 0, -INFINITE_SCORE, INFINITE_SCORE, position));
     }
   } catch (const SearchAborted&) {
@@ -148,14 +147,14 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
   rootMovesTotal.store(total, std::memory_order_relaxed);
   // The book knows the game's own position only: a ponder search brings its own list.
   if (rootList == game.rootMoves && bookMoveToFront(game, rootList, std::rand)) {
-    currentRootMove.store(rootList[0] & 0xFFFF, std::memory_order_relaxed);
+    currentRootMove.store(moveOf(rootList[0]), std::memory_order_relaxed);
     publishSingleMove(rootList[0]);
     nodeCount.store(1, std::memory_order_relaxed);
     thinkingLine(0, 1, 1, 2);
     rootMovesLeft.store(total - 1, std::memory_order_relaxed);
     tablebasePlyLimit.store(0, std::memory_order_relaxed);
     depthLimit = 0;
-    return 1;
+    return BOOK_MOVE_SCORE;
   }
 
   recomputeDerived(position);
@@ -206,7 +205,7 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
     int firstIndex = 0;
     while (rootList[firstIndex] && !isUsable(rootList[firstIndex])) ++firstIndex;
     if (!rootList[firstIndex]) break;
-    currentRootMove.store(rootList[firstIndex] & 0xFFFF, std::memory_order_relaxed);
+    currentRootMove.store(moveOf(rootList[firstIndex]), std::memory_order_relaxed);
     tablebasePlyLimit.store(d, std::memory_order_relaxed);
     position.ply = 0;
     extensionPlyLimit = std::min(2 * d - 1, MAX_ITERATION_DEPTH);
@@ -238,7 +237,7 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
       for (int i = firstIndex + 1; !stop && rootList[i] && !abortSearch.load(std::memory_order_relaxed); ++i) {
         ScoredMove& w = rootList[i];
         if (!isUsable(w)) continue;
-        currentRootMove.store(w & 0xFFFF, std::memory_order_relaxed);
+        currentRootMove.store(moveOf(w), std::memory_order_relaxed);
         rootMovesLeft.store(total - i - 1, std::memory_order_relaxed);
         score = -searchRootMove(side, w, 0, d - 1, -best - 1, -best, position);
         if (score > best) {
@@ -298,7 +297,7 @@ ScoredMove think(Game& game) {
         moveToFront(game.rootMoves, game.ponderBestMove);
       } else if (findUsable(game.rootMoves, game.ponderBestMove) >= 0) {
         // Pondering already took the whole budget: play its answer at once.
-        const Move answer = game.ponderBestMove & 0xFFFF;
+        const Move answer = moveOf(game.ponderBestMove);
         finishPonderRecord(game, game.ponderDepth);
         return answer;
       }
@@ -344,7 +343,7 @@ Move ponder(Game& game) {
   iterate(game, ~side, replies, previousScore, ASPIRATION_WINDOW, startDepth, UNLIMITED_TENTHS, UNLIMITED_TENTHS, depth,
           fresh, position);
   const ScoredMove best = firstUsableMove(replies);
-  game.ponderBestMove = best & 0xFFFF;
+  game.ponderBestMove = moveOf(best);
   game.ponderTenths = int((elapsedMs() - start) / 100);
   game.ponderDepth = depth;
   game.ponderScore = best ? scoreOf(best) : -INFINITE_SCORE;
@@ -362,12 +361,12 @@ FixedDepthResult searchFixedDepth(Game& game, int depth) {
 
   FixedDepthResult result;
   const ScoredMove chosen = think(game);
-  result.move = chosen & 0xFFFF;
+  result.move = moveOf(chosen);
   result.score = scoreOf(chosen);
   result.nodes = nodeCount.load(std::memory_order_relaxed);
   result.depth = game.ponderDepth + 1;
   const PvLine line = displayLineCopy();
-  for (uint32_t m : line) {
+  for (Move m : line) {
     if (!m) break;
     result.line.push_back(m);
   }

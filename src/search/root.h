@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "board/game.h"
+#include "board/score.h"
 
 namespace tarvelo {
 
-constexpr int INFINITE_SCORE = 32767;
-constexpr int NO_SCORE = 32761;
-constexpr int ILLEGAL_SCORE = 32760;
-constexpr int MATE_SCORE = 32700;
-constexpr int MATE_THRESHOLD = 32000;
 constexpr int ASPIRATION_WINDOW = 200;
 constexpr int UNLIMITED_TENTHS = 25920000;  // thirty days: a search that only a stop ends
 constexpr int MAX_ITERATION_DEPTH = 40;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "board/score.h"
 #include "board/types.h"
 
 namespace tarvelo {
@@ -31,10 +32,8 @@ extern std::atomic<int64_t> searchStartTime;  // elapsedMs() when the search sta
 extern std::atomic<int> postEnabled;
 
 // Score of a drawn position from the searching side's view, pawn = 400 (defined with the search
-// board). Set it through setDrawScore, which keeps it within +-31999 so that it fits every 16-bit
-// score field.
+// board). Set it through setDrawScore, which keeps it within +-DRAW_SCORE_LIMIT.
 extern std::atomic<int> drawScore;
-constexpr int DRAW_SCORE_LIMIT = 31999;
 void setDrawScore(int64_t score);
 
 // Milliseconds since the program started, from a monotonic clock.

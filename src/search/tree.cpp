@@ -49,12 +49,12 @@ inline uint32_t selectNext(ScoredMove* list, int i) {
       bestIndex = j;
     }
   std::swap(list[i], list[bestIndex]);
-  return list[i] & 0xFFFF;
+  return moveOf(list[i]);
 }
 
 // Extension of a node of Us entered by `move` of the opponent: the first rule that applies.
 template <Color Us>
-int extensionFor(uint32_t move, int captured, bool check, const SearchState& state, const SearchState& parent) {
+int extensionFor(Move move, int captured, bool check, const SearchState& state, const SearchState& parent) {
   constexpr Color Them = ~Us;
   if (check) return ONE_PLY;
   if (move == NO_MOVE) return 0;
@@ -115,14 +115,14 @@ bool tablebaseScore(int ply, int& score) {
   if (r == 0)
     score = drawValue(Us);
   else if (r > 0)
-    score = MATE_SCORE - 1 - ply - 2 * (32766 - r);
+    score = mateIn(ply + 2 * tablebaseMovesToMate(r) - 1);
   else
-    score = ply + 32832 + 2 * r;
+    score = matedIn(ply + 2 * tablebaseMovesToMated(r));
   return true;
 }
 
 template <Color Us>
-int quiescence(uint32_t move, int depth, int alpha, int beta, SearchState& state) {
+int quiescence(Move move, int depth, int alpha, int beta, SearchState& state) {
   constexpr Color Them = ~Us;
   const int margin =
       state.pieceCount[WHITE] == 0 && state.pieceCount[BLACK] == 0 ? LAZY_MARGIN_PAWNS_ONLY : LAZY_MARGIN;
@@ -140,7 +140,7 @@ int quiescence(uint32_t move, int depth, int alpha, int beta, SearchState& state
   ScoredMove list[MOVE_LIST_CAPACITY];
   if (generateCaptures<Us>(list, move, depth >= 0) < 0) return ILLEGAL_SCORE;
   for (int i = 0; list[i]; ++i) {
-    const uint32_t m = selectNext(list, i);
+    const Move m = selectNext(list, i);
     const int score = -search<Them>(m, 0, depth - ONE_PLY, -beta, -alpha, state);
     if (score == -ILLEGAL_SCORE) continue;
     if (score > alpha) {
@@ -154,7 +154,7 @@ int quiescence(uint32_t move, int depth, int alpha, int beta, SearchState& state
 
 // Steps of a full-width node after the repetition bookkeeping.
 template <Color Us>
-int fullWidth(uint32_t move, int captured, int flags, int depth, int passedDepth, bool check, int alpha, int beta,
+int fullWidth(Move move, int captured, int flags, int depth, int passedDepth, bool check, int alpha, int beta,
               const SearchState& parent, SearchState& state) {
   constexpr Color Them = ~Us;
   const int ply = state.ply;
@@ -166,7 +166,7 @@ int fullWidth(uint32_t move, int captured, int flags, int depth, int passedDepth
 
   const ProbeResult probe = probeEntry(slot, keyLo, keyHi, depth >> 8, ply, alpha, beta);
   if (probe.outcome == PROBE_RESULT) return probe.score;
-  uint32_t hashMove = probe.move;
+  Move hashMove = probe.move;
 
   const int men = state.pieceCount[WHITE] + state.pieceCount[BLACK] + state.pawnCount[WHITE] + state.pawnCount[BLACK];
   if (ply < tablebasePlyLimit.load(std::memory_order_relaxed) && men <= TABLEBASE_MEN &&
@@ -201,7 +201,7 @@ int fullWidth(uint32_t move, int captured, int flags, int depth, int passedDepth
       if (evasions.legal(list[i])) list[kept++] = list[i];
     list[kept] = 0;
     if (kept == 0) {
-      const int mated = ply - MATE_SCORE;
+      const int mated = matedIn(ply);
       store(mated, 0, BOUND_EXACT);
       return mated;
     }
@@ -222,7 +222,7 @@ int fullWidth(uint32_t move, int captured, int flags, int depth, int passedDepth
   int best = alpha, legal = 0;
   uint32_t bestMove = 0;
   for (int i = 0; list[i]; ++i) {
-    const uint32_t m = selectNext(list, i);
+    const Move m = selectNext(list, i);
     int score;
     if (legal == 0) {
       score = -search<Them>(m, inherited | (flags & SF_PV) | SF_CHECK_LEGAL, depth - ONE_PLY, -beta, -best, state);
@@ -261,7 +261,7 @@ int fullWidth(uint32_t move, int captured, int flags, int depth, int passedDepth
 // A node after its entry move has been made: legality, line start, extensions, then quiescence
 // or the full-width steps with the repetition bookkeeping around them.
 template <Color Us>
-int enteredNode(uint32_t move, int captured, int flags, int depth, int alpha, int beta, const SearchState& parent,
+int enteredNode(Move move, int captured, int flags, int depth, int alpha, int beta, const SearchState& parent,
                 SearchState& state) {
   constexpr Color Them = ~Us;
   if ((flags & SF_CHECK_LEGAL) && move != NO_MOVE && entryMoveIllegal<Us>(move)) return ILLEGAL_SCORE;
@@ -314,7 +314,7 @@ int enteredNode(uint32_t move, int captured, int flags, int depth, int alpha, in
 }  // namespace
 
 template <Color Us>
-int search(uint32_t move, int flags, int depth, int alpha, int beta, const SearchState& parent) {
+int search(Move move, int flags, int depth, int alpha, int beta, const SearchState& parent) {
   const uint32_t nodes = nodeCount.load(std::memory_order_relaxed);
   if (nodes % TIME_CHECK_INTERVAL == 0) checkTime();
   if (nodes >= nodeLimit.load(std::memory_order_relaxed)) abortSearch.store(1, std::memory_order_relaxed);
@@ -337,10 +337,10 @@ int search(uint32_t move, int flags, int depth, int alpha, int beta, const Searc
 template int search<WHITE>(uint32_t, int, int, int, int, const SearchState&);
 template int search<BLACK>(uint32_t, int, int, int, int, const SearchState&);
 
-int searchRootMove(Color side, uint32_t move, int flags, int depthPlies, int alpha, int beta, const Position& root) {
+int searchRootMove(Color side, Move move, int flags, int depthPlies, int alpha, int beta, const Position& root) {
   loadSearchBoard(root);
   const SearchState state = searchStateOf(root);
-  move &= 0xFFFF;
+  move = moveOf(move);
   return side == WHITE ? search<BLACK>(move, flags, depthPlies * ONE_PLY, alpha, beta, state)
                        : search<WHITE>(move, flags, depthPlies * ONE_PLY, alpha, beta, state);
 }

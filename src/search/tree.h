@@ -34,11 +34,11 @@ extern int deepestPly;
 // Searches the node that `move` (a move of ~Us; 0 = null move) leads into. Scores are from Us's
 // point of view; ILLEGAL_SCORE when the entry move proves illegal.
 template <Color Us>
-int search(uint32_t move, int flags, int depth, int alpha, int beta, const SearchState& parent);
+int search(Move move, int flags, int depth, int alpha, int beta, const SearchState& parent);
 
 // Loads `root` onto the search board and searches root move `move` of `side` to `depthPlies`;
 // the score is from the opponent's point of view.
-int searchRootMove(Color side, uint32_t move, int flags, int depthPlies, int alpha, int beta, const Position& root);
+int searchRootMove(Color side, Move move, int flags, int depthPlies, int alpha, int beta, const Position& root);
 
 // The score of a draw in a node where `side` is to move.
 int drawValue(Color side);

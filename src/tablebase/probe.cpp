@@ -14,7 +14,7 @@ constexpr int KPPKP = 36;
 // Entries of kppkp, with the side of the lone pawn to move, whose positions are lost in 127
 // moves, longer than a table byte tells: they are answered without reading the table.
 constexpr uint32_t KppkpLongestLosses[] = {56802428, 56811076, 56849992, 56858640, 59592489, 67775659, 71071628};
-constexpr int LOST_IN_127 = -32639;
+constexpr int LOST_IN_127 = tablebaseLostIn(127);
 
 }  // namespace
 

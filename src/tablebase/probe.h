@@ -19,10 +19,19 @@ extern int32_t probeMaterial[10];
 // 10-12, pawns 13-16, each man in piece-index order into the first free slot of its kind.
 extern int32_t probeSquares[2][17];
 
+// The probe's scale counts whole moves, not the search's plies: a won position scores
+// TABLEBASE_WON_ORIGIN - moves to mate, a lost one moves to be mated - TABLEBASE_LOST_ORIGIN, a
+// draw 0, and TABLEBASE_NO_VALUE means no table answers. The search turns it into mate
+// distances of its own scale.
 constexpr int TABLEBASE_NO_VALUE = 32767;
-// A won position scores this plus its table byte (127 - moves to mate); a lost one its byte
-// (moves to be mated - 126) minus this.
+// A table byte v scores TABLEBASE_SCORE_BASE + v when won (v = 127 - moves to mate) and
+// v - TABLEBASE_SCORE_BASE when lost (v = moves to be mated - 126).
 constexpr int TABLEBASE_SCORE_BASE = 32640;
+constexpr int TABLEBASE_WON_ORIGIN = TABLEBASE_SCORE_BASE + 127;
+constexpr int TABLEBASE_LOST_ORIGIN = TABLEBASE_SCORE_BASE + 126;
+constexpr int tablebaseMovesToMate(int score) { return TABLEBASE_WON_ORIGIN - score; }
+constexpr int tablebaseMovesToMated(int score) { return score + TABLEBASE_LOST_ORIGIN; }
+constexpr int tablebaseLostIn(int moves) { return moves - TABLEBASE_LOST_ORIGIN; }
 constexpr int8_t TABLE_BYTE_NO_VALUE = 127;
 
 // The cache is given at least 1 MiB and at most 64 MiB.

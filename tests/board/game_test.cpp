@@ -107,7 +107,7 @@ TEST(GameRecord, FiftyMoveRuleOnTheHundredthReversibleHalfMove) {
       uint32_t result = makeMoveFor(game.sideToMove, replies, *w, false, next);
       if (result & (RESULT_MATE | RESULT_STALEMATE)) continue;
       computeKeys(next);
-      if (seen.insert({next.checkKey64(), ~game.sideToMove}).second) chosen = *w & 0xFFFF;
+      if (seen.insert({next.checkKey64(), ~game.sideToMove}).second) chosen = moveOf(*w);
     }
     ASSERT_NE(chosen, NO_MOVE) << "no fresh move at half-move " << halfMove;
     EXPECT_EQ(game.playMove(chosen), halfMove == 100 ? PLAY_FIFTY_MOVES : PLAY_OK) << halfMove;

@@ -17,7 +17,7 @@ Move comparable(Move m) { return (m & 0xFFF) | (isPromotion(m) ? moveFlag(m) : 0
 void roundTripEveryMove(const Position& pos, Color side, const ScoredMove* list, int& checked) {
   for (const ScoredMove* w = list; *w; ++w) {
     if (!isUsable(*w)) continue;
-    const Move move = *w & 0xFFFF;
+    const Move move = moveOf(*w);
     std::string coordinate = formatCoordinateMove(move);
     EXPECT_EQ(comparable(parseCoordinateMove(coordinate, side)), comparable(move)) << coordinate;
     std::string san;

@@ -48,12 +48,12 @@ TEST(MoveGeneration, IllegalMarksAgreeWithPlayingEveryMove) {
         std::vector<Move> usable;
         for (const ScoredMove* w = game.rootMoves; *w; ++w) {
           Position copy = game.current;
-          const bool playedIllegal = makeMoveFor(game.sideToMove, nullptr, *w & 0xFFFF, false, copy) & ILLEGAL_MARK;
+          const bool playedIllegal = makeMoveFor(game.sideToMove, nullptr, moveOf(*w), false, copy) & ILLEGAL_MARK;
           ASSERT_EQ(isMarkedIllegal(*w), playedIllegal)
-              << c.fen << " walk " << walk << " ply " << ply << " move " << formatCoordinateMove(*w & 0xFFFF);
+              << c.fen << " walk " << walk << " ply " << ply << " move " << formatCoordinateMove(moveOf(*w));
           ++judged;
           illegal += playedIllegal;
-          if (!playedIllegal) usable.push_back(*w & 0xFFFF);
+          if (!playedIllegal) usable.push_back(moveOf(*w));
         }
         if (usable.empty()) break;
         game.playMove(usable[random() % usable.size()]);

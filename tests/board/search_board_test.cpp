@@ -195,7 +195,7 @@ void expectEvasionsAgree(const SearchState& state, Move lastMove, const std::str
   generateMoves<Us>(list, state, lastMove);
   const CheckEvasions<Us> evasions;
   for (const ScoredMove* w = list; *w; ++w) {
-    const Move move = *w & 0xFFFF;
+    const Move move = moveOf(*w);
     SearchState child = state;
     const int captured = makeEntryMove<~Us>(move, child);
     const bool safe = !entryMoveIllegal<~Us>(move);

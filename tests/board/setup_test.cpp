@@ -255,24 +255,25 @@ class SetupFiles : public ::testing::Test {
 TEST_F(SetupFiles, PositionFiles) {
   struct Case {
     const char* content;
-    int result;
+    PositionFileResult result;
     Color side;
     const char* fen;  // the same position as text, "" when rejected
   };
   const Case cases[] = {
-      {"b\nre1\nth1\npe2\nn\nre8\npd7\n", 0, WHITE, "4k3/3p4/8/8/8/8/4P3/4K2R w - - 0 1"},
-      {"RE1\nN\nRE8\nDD8\nB\n", 0, BLACK, "3qk3/8/8/8/8/8/8/4K3 b - - 0 1"},  // upper case is lower-cased
-      {"re1\nn\nre8\n# comment line\nxx\n\n", 0, WHITE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
-      {"re1\nfc1\nfd2\nff1\nn\nre8\n", 0, WHITE, "4k3/8/8/8/8/8/3B4/2B1KB2 w - - 0 1"},
-      {"re1\n", SETUP_REJECTED, WHITE, ""},               // no Black king
-      {"re1\nn\nre8\npa8\n", SETUP_REJECTED, WHITE, ""},  // pawn on the last rank
-      {"re1\nn\nre8\npz9\n", SETUP_REJECTED, WHITE, ""},  // no such square
-      {"re1\nn\nre8\np\n", SETUP_REJECTED, WHITE, ""},    // square missing
+      {"b\nre1\nth1\npe2\nn\nre8\npd7\n", PositionFileResult::LOADED, WHITE, "4k3/3p4/8/8/8/8/4P3/4K2R w - - 0 1"},
+      {"RE1\nN\nRE8\nDD8\nB\n", PositionFileResult::LOADED, BLACK,
+       "3qk3/8/8/8/8/8/8/4K3 b - - 0 1"},  // upper case is lower-cased
+      {"re1\nn\nre8\n# comment line\nxx\n\n", PositionFileResult::LOADED, WHITE, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+      {"re1\nfc1\nfd2\nff1\nn\nre8\n", PositionFileResult::LOADED, WHITE, "4k3/8/8/8/8/8/3B4/2B1KB2 w - - 0 1"},
+      {"re1\n", PositionFileResult::REJECTED, WHITE, ""},               // no Black king
+      {"re1\nn\nre8\npa8\n", PositionFileResult::REJECTED, WHITE, ""},  // pawn on the last rank
+      {"re1\nn\nre8\npz9\n", PositionFileResult::REJECTED, WHITE, ""},  // no such square
+      {"re1\nn\nre8\np\n", PositionFileResult::REJECTED, WHITE, ""},    // square missing
   };
   for (const Case& c : cases) {
     Game game;
     EXPECT_EQ(loadPositionFile(game, write("position.txt", c.content)), c.result) << c.content;
-    if (c.result != 0) {
+    if (c.result != PositionFileResult::LOADED) {
       Game fresh;
       EXPECT_EQ(std::memcmp(&game.board, &fresh.board, sizeof fresh.board), 0) << "rejected file changed the game";
       continue;
@@ -284,10 +285,10 @@ TEST_F(SetupFiles, PositionFiles) {
     EXPECT_EQ(testing::boardFault(game), "") << c.content;
   }
   Game game;
-  EXPECT_EQ(loadPositionFile(game, "/nonexistent/tarvelo-position"), -1);
+  EXPECT_EQ(loadPositionFile(game, "/nonexistent/tarvelo-position"), PositionFileResult::CANNOT_OPEN);
   // A line of unknown text is ignored, even one that starts with a NUL byte.
   const std::string withNul = std::string("\0pe4\n", 5) + "re1\nn\nre8\n";
-  ASSERT_EQ(loadPositionFile(game, write("nul.txt", withNul)), 0);
+  ASSERT_EQ(loadPositionFile(game, write("nul.txt", withNul)), PositionFileResult::LOADED);
   EXPECT_EQ(boardDiagram(game), boardDiagramOf("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
 }
 

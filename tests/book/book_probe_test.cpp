@@ -25,7 +25,7 @@ class BookProbeTest : public InTempDirectory {
 TEST_F(BookProbeTest, PlaysTheBookMoveFirst) {
   writeFile(BOOK_FILE_NAME, rawRecord(START_KEY, {{0, 0, D2D4}, {0, 0, E2E4}}));
   ASSERT_EQ(front(), 1);
-  EXPECT_EQ(game.rootMoves[0] & 0xFFFF, D2D4);
+  EXPECT_EQ(moveOf(game.rootMoves[0]), D2D4);
   EXPECT_EQ(game.lastBookPly, 0);
   EXPECT_EQ(game.bookMissBudget, 10);
 }
@@ -85,7 +85,7 @@ TEST_F(BookProbeTest, FallsBackToMiniAndToNothing) {
   EXPECT_EQ(game.bookMissBudget, 9);
   writeFile(FALLBACK_BOOK_FILE_NAME, rawRecord(START_KEY, {{0, 0, G1F3}}));
   ASSERT_EQ(front(), 1);
-  EXPECT_EQ(game.rootMoves[0] & 0xFFFF, G1F3);
+  EXPECT_EQ(moveOf(game.rootMoves[0]), G1F3);
   // A book that cannot be read as a file (here a directory) yields nothing, without a crash.
   std::filesystem::remove(FALLBACK_BOOK_FILE_NAME);
   std::filesystem::create_directory(BOOK_FILE_NAME);

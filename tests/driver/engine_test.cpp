@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "board/notation.h"
+#include "board/setup.h"
 #include "driver/captured_output.h"
 #include "driver/output.h"
 #include "driver/quiet_walk.h"
@@ -42,7 +43,7 @@ class EngineTest : public ::testing::Test {
       ++searches;
       if (blockingThink) waitForStop();
       if (scriptedMove) return *scriptedMove;
-      return withScore(g.rootMoves[0] & 0xFFFF, nextScore);
+      return withScore(moveOf(g.rootMoves[0]), nextScore);
     };
     backend.ponder = [this](Game&) -> Move {
       ponderStarted = true;
@@ -126,6 +127,28 @@ TEST(GameEnd, ResultOutcome) {
       {"* {?}", WHITE, -1},         {"", BLACK, -1},       {"1/2", WHITE, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(resultOutcome(c.result, c.engineSide), c.outcome) << c.result;
+}
+
+// Each outcome of loading a position file has its own reply, or none.
+TEST_F(EngineTest, PositionFileReplies) {
+  start();
+  const struct {
+    const char* content;  // nullptr: no such file
+    std::vector<std::string> reply;
+  } cases[] = {
+      {"re1\nn\nre8\n", {}},
+      {"re1\n", {"Erreur"}},  // no Black king
+      {nullptr, {"Quel Fichier?!"}},
+  };
+  for (const auto& c : cases) {
+    const std::filesystem::path file = dir / "position.txt";
+    std::filesystem::remove(file);
+    if (c.content) std::ofstream(file) << c.content;
+    send({("position " + file.string()).c_str()});
+    EXPECT_EQ(out.take(), c.reply) << (c.content ? c.content : "missing file");
+  }
+  // The rejected and the missing file left the loaded position in place.
+  EXPECT_EQ(boardDiagram(game), "....R...\n........\n........\n........\n........\n........\n........\n....r...\n");
 }
 
 TEST_F(EngineTest, RepliesWithoutSearching) {

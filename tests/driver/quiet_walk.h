@@ -26,9 +26,9 @@ inline bool quietWalkFrom(const Game& game, int count, std::set<std::string>& se
                           const std::function<bool(const Game&)>& finalOk) {
   if (count == 0) return finalOk(game);
   for (const ScoredMove* w = game.rootMoves; *w; ++w) {
-    if (!isUsable(*w) || game.isIrreversible(*w & 0xFFFF)) continue;
+    if (!isUsable(*w) || game.isIrreversible(moveOf(*w))) continue;
     Game next = game;
-    const int code = next.playMove(*w & 0xFFFF);
+    const int code = next.playMove(moveOf(*w));
     if ((code != PLAY_OK && code != PLAY_FIFTY_MOVES) || !seen.insert(boardKey(next)).second) continue;
     moves.push_back(formatCoordinateMove(*w));
     if (quietWalkFrom(next, count - 1, seen, moves, finalOk)) return true;

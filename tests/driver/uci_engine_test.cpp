@@ -34,7 +34,7 @@ Move listMove(const Game& game, const char* text) {
   for (const ScoredMove* w = game.rootMoves; *w; ++w)
     if (isUsable(*w) && (*w & 0xFFF) == (wanted & 0xFFF) && isPromotion(*w) == isPromotion(wanted) &&
         (!isPromotion(wanted) || promotionKind(*w) == promotionKind(wanted)))
-      return *w & 0xFFFF;
+      return moveOf(*w);
   return NO_MOVE;
 }
 

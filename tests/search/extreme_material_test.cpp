@@ -55,7 +55,7 @@ bool lineMatesAfter(const Game& game, const std::vector<Move>& line, int plies) 
   uint32_t result = 0;
   for (Move m : line) {
     const std::vector<Move> legal = testkit::legalMoves(pos, side, previous);
-    if (std::find(legal.begin(), legal.end(), m & 0xFFFF) == legal.end()) return false;
+    if (std::find(legal.begin(), legal.end(), moveOf(m)) == legal.end()) return false;
     ScoredMove replies[MOVE_LIST_CAPACITY];
     result = makeMoveFor(side, replies, m, false, pos, previous);
     previous = m;
@@ -122,7 +122,7 @@ TEST_F(ExtremeMaterialTest, RandomPlayNeverScoresAFalseMate) {
       }
       std::vector<Move> usable;
       for (ScoredMove* w = game.rootMoves; *w; ++w)
-        if (isUsable(*w)) usable.push_back(*w & 0xFFFF);
+        if (isUsable(*w)) usable.push_back(moveOf(*w));
       if (usable.empty() || game.playMove(usable[random() % usable.size()]) != PLAY_OK) break;
     }
   }

@@ -42,7 +42,7 @@ void compareWithGameList(Game& game) {
   std::vector<uint32_t> expected;
   const SearchBoard& b = searchBoard;
   for (ScoredMove* w = list; *w; ++w) {
-    const uint32_t m = *w & 0xFFFF;
+    const uint32_t m = moveOf(*w);
     const int victim = b.squarePiece[moveTo(m)];
     if (isPromotion(m)) {
       if (moveFlag(m) == PROMOTE_QUEEN) expected.push_back(m | 103u << 16);
@@ -85,7 +85,7 @@ TEST(SearchGeneration, MatchesTheGameGeneratorAlongRandomGames) {
       ++positions;
       std::vector<Move> usable;
       for (ScoredMove* w = game.rootMoves; *w; ++w)
-        if (isUsable(*w)) usable.push_back(*w & 0xFFFF);
+        if (isUsable(*w)) usable.push_back(moveOf(*w));
       if (usable.empty()) break;
       const int result = game.playMove(usable[random() % usable.size()]);
       if (result != PLAY_OK && result != PLAY_MATE && result != PLAY_STALEMATE) break;
@@ -108,7 +108,7 @@ TEST(SearchGeneration, EnPassantInCapturesOnlyWhenAsked) {
   ScoredMove list[MOVE_LIST_CAPACITY];
   const uint32_t doubleStep = parseCoordinateMove("e7e5", BLACK);
   ASSERT_EQ(generateCaptures<WHITE>(list, doubleStep, true), 1);
-  EXPECT_EQ(formatCoordinateMove(list[0] & 0xFFFF), "d5e6");
+  EXPECT_EQ(formatCoordinateMove(moveOf(list[0])), "d5e6");
   EXPECT_EQ(moveFlag(list[0]), EN_PASSANT);
   EXPECT_EQ(generateCaptures<WHITE>(list, doubleStep, false), 0);
   EXPECT_EQ(generateCaptures<WHITE>(list, parseCoordinateMove("e6e5", BLACK), true), 0);  // a single step

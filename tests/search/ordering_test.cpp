@@ -31,11 +31,11 @@ class OrderingTest : public ::testing::Test {
       orderMoves<BLACK>(list, hashMove, previous, ply);
     }
     for (ScoredMove* w = list; *w; ++w)
-      if ((*w & 0xFFFF) == move) return *w >> 16;
+      if (moveOf(*w) == move) return *w >> 16;
     ADD_FAILURE() << formatCoordinateMove(move) << " not generated in " << fen;
     return 0;
   }
-  uint32_t move16(const char* text, Color side) { return parseCoordinateMove(text, side) & 0xFFFF; }
+  uint32_t move16(const char* text, Color side) { return moveOf(parseCoordinateMove(text, side)); }
   Game game;
 };
 

@@ -40,7 +40,7 @@ TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
   writeFile(BOOK_FILE_NAME, rawRecord(START_KEY, {{0, 0, G1F3}}));
   abortSearch = 0;
   const ScoredMove booked = think(game);
-  EXPECT_EQ(booked & 0xFFFF, G1F3);
+  EXPECT_EQ(moveOf(booked), G1F3);
   EXPECT_EQ(scoreOf(booked), 1);
   freeTables();
 }

@@ -25,7 +25,7 @@ inline std::vector<Move> legalMoves(const Position& pos, Color side, Move lastMo
   makeMoveFor(~side, list, NO_MOVE, false, copy, lastMove);
   std::vector<Move> moves;
   for (ScoredMove* w = list; *w; ++w)
-    if (isUsable(*w) || withIllegal) moves.push_back(*w & 0xFFFF);
+    if (isUsable(*w) || withIllegal) moves.push_back(moveOf(*w));
   return moves;
 }
 

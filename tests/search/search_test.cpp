@@ -55,7 +55,7 @@ class SearchTest : public ::testing::Test {
   }
   bool isUsableRootMove(uint32_t move) const {
     for (const ScoredMove* w = game.rootMoves; *w; ++w)
-      if (isUsable(*w) && (*w & 0xFFFF) == (move & 0xFFFF)) return true;
+      if (isUsable(*w) && moveOf(*w) == moveOf(move)) return true;
     return false;
   }
   std::string text(uint32_t move) const { return formatCoordinateMove(move); }
@@ -115,7 +115,7 @@ TEST_F(SearchTest, MatesAreFoundWithTheirExactDistance) {
       bool listed = false;
       for (std::string san : c.best) {
         while (std::strchr("+#", san.back())) san.pop_back();
-        listed |= parseSanMove(san, side, game.rootMoves, game.current) == (r.move & 0xFFFF);
+        listed |= parseSanMove(san, side, game.rootMoves, game.current) == moveOf(r.move);
       }
       EXPECT_TRUE(listed) << c.id << " played " << text(r.move);
     }
@@ -329,7 +329,7 @@ TEST_F(SearchTest, RandomPositionsAlwaysGiveAUsableMove) {
     for (int ply = 0; ply < plies && game.gameState == IN_PROGRESS; ++ply) {
       std::vector<Move> usable;
       for (ScoredMove* w = game.rootMoves; *w; ++w)
-        if (isUsable(*w)) usable.push_back(*w & 0xFFFF);
+        if (isUsable(*w)) usable.push_back(moveOf(*w));
       if (game.playMove(usable[random() % usable.size()]) != PLAY_OK) break;
     }
     if (game.gameState != IN_PROGRESS) continue;
@@ -373,7 +373,7 @@ TEST_F(SearchTest, PonderingOnTheExpectedReply) {
   const ScoredMove ours = think(game);
   ASSERT_TRUE(isUsableRootMove(ours));
   ASSERT_NE(game.ponderMove, 0u);
-  ASSERT_EQ(game.playMove(ours & 0xFFFF), PLAY_OK);
+  ASSERT_EQ(game.playMove(moveOf(ours)), PLAY_OK);
 
   const Move expected = game.ponderMove;
   abortSearch.store(0);  // as the driver does before it ponders
@@ -398,7 +398,7 @@ TEST_F(SearchTest, PonderHitWithTimeLeftContinuesTheSearch) {
   setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
   game.maxDepth = 3;
   game.targetTime = game.maxTime = UNLIMITED_TENTHS;
-  ASSERT_EQ(game.playMove(think(game) & 0xFFFF), PLAY_OK);
+  ASSERT_EQ(game.playMove(moveOf(think(game))), PLAY_OK);
   const Move expected = game.ponderMove;
   abortSearch.store(0);
   ASSERT_NE(ponder(game), 0u);
@@ -415,16 +415,16 @@ TEST(RootList, Operations) {
   ScoredMove list[] = {word(0x0101, 5), word(0x8202, 9), word(0x0303, 9), word(0x0404, -3), word(0x0505, 9), 0};
   sortRootMoves(list);
   // Highest first; equal scores keep their order.
-  EXPECT_EQ(list[0] & 0xFFFF, 0x8202u);
-  EXPECT_EQ(list[1] & 0xFFFF, 0x0303u);
-  EXPECT_EQ(list[2] & 0xFFFF, 0x0505u);
-  EXPECT_EQ(list[3] & 0xFFFF, 0x0101u);
-  EXPECT_EQ(firstUsableMove(list) & 0xFFFF, 0x0303u);
+  EXPECT_EQ(moveOf(list[0]), 0x8202u);
+  EXPECT_EQ(moveOf(list[1]), 0x0303u);
+  EXPECT_EQ(moveOf(list[2]), 0x0505u);
+  EXPECT_EQ(moveOf(list[3]), 0x0101u);
+  EXPECT_EQ(moveOf(firstUsableMove(list)), 0x0303u);
   EXPECT_EQ(countMoves(list), 5);
 
   resetRootScores(list);
   for (ScoredMove* w = list; *w; ++w) EXPECT_EQ(scoreOf(*w), -INFINITE_SCORE);
-  EXPECT_EQ(list[0] & 0xFFFF, 0x8202u);  // the illegal mark stays
+  EXPECT_EQ(moveOf(list[0]), 0x8202u);  // the illegal mark stays
 
   ScoredMove one[] = {0x8101, 0x8202, 0x0303, 0x8404, 0};
   EXPECT_TRUE(singleLegalMove(one));

@@ -32,9 +32,8 @@ std::optional<EndgameBoard> endgameBoardOf(const Game& game) {
 std::optional<Outcome> outcomeOfProbeScore(int score) {
   if (score == TABLEBASE_NO_VALUE) return std::nullopt;
   if (score == 0) return Outcome{};
-  // Won: mate in 32767 - score moves; lost: mated in score + 32766 moves.
-  if (score > 0) return Outcome{Outcome::WON, 2 * (32767 - score) - 1};
-  return Outcome{Outcome::LOST, 2 * (score + 32766)};
+  if (score > 0) return Outcome{Outcome::WON, 2 * tablebaseMovesToMate(score) - 1};
+  return Outcome{Outcome::LOST, 2 * tablebaseMovesToMated(score)};
 }
 
 TableProbe probeTables(Tablebases& tables, const EndgameBoard& board, int epSquare) {
