@@ -11,6 +11,7 @@
 #include "driver/engine_process.h"
 #include "driver/pipe_transcript.h"
 #include "search/root.h"
+#include "tablebase/test_tables.h"
 #include "tablegen/file_probe.h"
 
 namespace tarvelo {
@@ -68,6 +69,7 @@ struct TableEngine {
 // tables give, every move keeps the loser's distance one move shorter, and the thinking lines
 // show that distance.
 TEST(EndgamePlay, MatesInTheTablesNumberOfMoves) {
+  SKIP_WITHOUT_TEST_TABLES();
   struct Case {
     const char* fen;
     int moves;
@@ -102,6 +104,7 @@ TEST(EndgamePlay, MatesInTheTablesNumberOfMoves) {
 
 // Drawn positions: with either side to move, forty half-moves never leave the tables' draw.
 TEST(EndgamePlay, DrawsAreHeld) {
+  SKIP_WITHOUT_TEST_TABLES();
   for (const char* fen : {"4k3/8/8/3r4/8/8/4R3/4K3 b - - 0 1", "8/8/8/8/3r4/2k5/8/R3K3 w - - 0 1",
                           "8/4k3/8/8/4P3/4K3/8/8 b - - 0 1", "8/8/4k3/8/8/8/3P4/4K3 w - - 0 1"}) {
     SCOPED_TRACE(fen);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tablebase/compressed_file.h"
+#include "tablebase/test_tables.h"
 #include "tablegen/table_compare.h"
 
 namespace tarvelo {
@@ -59,6 +60,7 @@ TEST(TableCompression, EveryShapeOfInputReadsBack) {
 // The tables the tests play with, built plain and compressed by the build: every entry of every
 // file reads the same through the engine's registry, cache and probe.
 TEST(TableCompression, GeneratedTablesReadTheSameCompressed) {
+  SKIP_WITHOUT_TEST_TABLES();
   const std::string tables = TARVELO_TEST_TABLES;
   const std::vector<SideComparison> sides = compareTableDirectories(tables + "/plain", tables + "/compressed");
   ASSERT_EQ(sides.size(), 16u);
