@@ -28,6 +28,7 @@ BookBuildRequest bookBuildRequest(const EngineConfig& config) {
   request.settings.badMoveThreshold = config.badMoveThreshold;
   request.settings.checkSeconds = config.checkSeconds;
   request.settings.plyLimit = config.bookPlyLimit;
+  request.settings.gameStarted = followGameChanges;
   return request;
 }
 

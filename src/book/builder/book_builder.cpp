@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "board/notation.h"
-#include "search/game_changes.h"
 #include "search/root.h"
 #include "search/search_control.h"
 
@@ -78,7 +77,7 @@ void BookBuilder::error(std::string_view line) { settings.errors(line); }
 void BookBuilder::startGame() {
   game.newGame();
   game.buildStartMoves();
-  followGameChanges(game);
+  if (settings.gameStarted) settings.gameStarted(game);
 }
 
 void BookBuilder::reportError(size_t column) {

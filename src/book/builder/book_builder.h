@@ -29,6 +29,9 @@ struct BuilderSettings {
   // The check search of the position after a move: its score for the side to move. Empty means
   // the engine's own search with checkSeconds per move.
   std::function<int(Game&)> checkSearch;
+  // Called after each new game is set up, for the owner of the search's state (the table, the
+  // expected line) to follow the game's changes; nothing when empty.
+  std::function<void(Game&)> gameStarted;
   // Where the error and statistics lines go (standard error unless replaced).
   BookMessageSink errors = nullptr;
 
