@@ -1,6 +1,6 @@
 // tarvelo-tools bench: a fixed set of positions searched to a fixed depth with fresh tables
-// each. The total node count is the search's signature: the same in every run and on every
-// machine for the same code.
+// each. With one thread the total node count is the search's signature: the same in every run
+// and on every machine for the same code.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "driver/output.h"
 #include "hash/transposition.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "tool_registry.h"
 
 namespace tarvelo::tools {
@@ -64,12 +65,13 @@ constexpr const char* BenchPositions[] = {
     "8/6pp/3q1p2/3n1k2/1P6/3NQ2P/5PP1/6K1 w - - 0 1",
 };
 
-int runBench(int depth) {
+int runBench(int depth, int threads) {
   Game game;
   if (allocateTables(DEFAULT_HASH_BITS) < 0) {
     std::fprintf(stderr, "bench: cannot allocate the hash tables\n");
     return 1;
   }
+  searchThreads().setCount(threads);
   uint64_t total = 0;
   const auto start = std::chrono::steady_clock::now();
   int index = 0;
@@ -87,16 +89,19 @@ int runBench(int depth) {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   writeLine("Nodes searched: " + std::to_string(total));
+  writeLine("Milliseconds: " + std::to_string(ms));
   writeLine("Nodes/second: " + std::to_string(total * 1000 / uint64_t(ms > 0 ? ms : 1)));
   return 0;
 }
 
 void addBench(CLI::App& app) {
   auto depth = std::make_shared<int>(DEFAULT_BENCH_DEPTH);
+  auto threads = std::make_shared<int>(1);
   CLI::App* command = app.add_subcommand(
-      "bench", "Search 40 fixed positions to a fixed depth; the node total is the search's signature");
+      "bench", "Search 40 fixed positions to a fixed depth; with one thread the node total is the search's signature");
   command->add_option("depth", *depth, "Depth in plies (default: 8)")->check(CLI::Range(1, MAX_BENCH_DEPTH));
-  command->callback([depth] { toolExitStatus() = runBench(*depth); });
+  command->add_option("--threads", *threads, "Search threads (default: 1)")->check(CLI::Range(1, MAX_SEARCH_THREADS));
+  command->callback([depth, threads] { toolExitStatus() = runBench(*depth, *threads); });
 }
 
 RegisterTool registration("bench", addBench);

@@ -145,7 +145,7 @@ int runEpd(const EpdOptions& options) {
     solved += ok;
 
     std::string text = r.id + (ok ? " solved " : " failed ") + played + " score " + std::to_string(score) + " nodes " +
-                       std::to_string(nodeCount.load());
+                       std::to_string(searchedNodes());
     if (!r.best.empty()) {
       text += " bm";
       for (const std::string& t : r.best) text += " " + t;

@@ -21,14 +21,13 @@ namespace {
 
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// What a search does before its first node: derived fields, keys, the search board, the root.
-SearchState prepare(const Game& game) {
+// What a search does before its first node: derived fields, keys, the board and its root values.
+SearchState prepare(const Game& game, SearchBoard& board) {
   Position pos = game.current;
   pos.ply = 0;
-  recomputeDerived(pos);
+  board.setRoot(pos, game.sideToMove);
   computeKeys(pos);
-  loadSearchBoard(pos);
-  rootSide = game.sideToMove;
+  board.load(pos);
   return searchStateOf(pos);
 }
 
@@ -68,13 +67,15 @@ constexpr const char* BenchFens[] = {
     "8/8/8/4k3/8/8/8/R5K1 w - - 0 1",
 };
 
-double evaluationsPerSecond(const std::vector<std::unique_ptr<Game>>& games, int repeats, long& checksum) {
+double evaluationsPerSecond(const std::vector<std::unique_ptr<Game>>& games, PawnTable& pawnCache, int repeats,
+                            long& checksum) {
   const auto start = std::chrono::steady_clock::now();
+  SearchBoard board;
   for (const auto& game : games) {
-    SearchState root = prepare(*game);
+    SearchState root = prepare(*game, board);
     for (int r = 0; r < repeats; ++r) {
       SearchState s = root;
-      checksum += evaluate(game->sideToMove, s);
+      checksum += evaluate(board, pawnCache, game->sideToMove, s);
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -90,15 +91,14 @@ int runBench() {
       return 1;
     }
   }
-  if (!allocatePawnTable(DEFAULT_HASH_BITS)) return 1;
+  PawnTable cache, none;
+  if (!allocatePawnTable(cache, DEFAULT_HASH_BITS)) return 1;
   constexpr int Rounds = 9, Repeats = 20000;
   long checksum = 0;
   for (bool cached : {true, false}) {
-    PawnTable table = PawnCache;
-    if (!cached) PawnCache = {};
     std::vector<double> rates;
-    for (int round = 0; round < Rounds; ++round) rates.push_back(evaluationsPerSecond(games, Repeats, checksum));
-    PawnCache = table;
+    for (int round = 0; round < Rounds; ++round)
+      rates.push_back(evaluationsPerSecond(games, cached ? cache : none, Repeats, checksum));
     std::sort(rates.begin(), rates.end());
     std::printf("%s: %.0f evaluations/s (median of %d rounds over %zu positions)\n",
                 cached ? "pawn table on " : "pawn table off", rates[Rounds / 2], Rounds, games.size());
@@ -106,7 +106,6 @@ int runBench() {
   std::fflush(stdout);
   std::fflush(stdout);
   std::fprintf(stderr, "checksum %ld\n", checksum);
-  freePawnTable();
   return 0;
 }
 
@@ -122,9 +121,11 @@ int runEval(const EvalOptions& options) {
     std::fprintf(stderr, "eval: position rejected: %s\n", options.fen.c_str());
     return 1;
   }
-  SearchState state = prepare(game);
+  SearchBoard board;
+  PawnTable noPawnCache;
+  SearchState state = prepare(game, board);
   EvalTerms t;
-  const int score = evaluate(game.sideToMove, state, t);
+  const int score = evaluate(board, noPawnCache, game.sideToMove, state, t);
   if (options.terms) printTerms(t);
   std::printf("eval %d\n", score);
   return 0;

@@ -54,7 +54,7 @@ int runSearch(const SearchCommandOptions& options) {
   // A search stopped before any result has a move but no score.
   const std::string score = !found ? "0" : scoreOf(result) == NO_SCORE ? "none" : std::to_string(scoreOf(result));
   writeLine("bestmove " + (found ? formatCoordinateMove(moveOf(result)) : std::string("none")) + " score " + score +
-            " nodes " + std::to_string(nodeCount.load()));
+            " nodes " + std::to_string(searchedNodes()));
   return 0;
 }
 

@@ -20,7 +20,6 @@ Game::Game() : moveHistory(HISTORY_START_CAPACITY) {
     GameRepetitions = std::make_unique<RepetitionTable>();
     clearRepetitions(*GameRepetitions);
   }
-  if (!SearchRepetitions) SearchRepetitions = std::make_unique<RepetitionTable>();
   newGame();
   targetTime = maxTime = 60;
 }

@@ -2,12 +2,9 @@
 
 #include <cstring>
 
-#include "board/pst.h"
 #include "board/tables.h"
 
 namespace tarvelo {
-
-RootReference Root;
 
 namespace {
 
@@ -111,16 +108,6 @@ int recomputeDerived(Position& pos) {
   pos.searchMarks[0] = pos.searchMarks[1] = pos.searchMarks[2] = 0;
   pos.lastMove = 0;
 
-  Root.material = pos.material;
-  for (int c = 0; c < 2; ++c) {
-    Root.pieceCount[c] = pos.pieceCount[c];
-    Root.pawnCount[c] = pos.pawnCount[c];
-  }
-  Root.kingSquare[WHITE] = pos.pieceSquare[0];
-  Root.kingSquare[BLACK] = pos.pieceSquare[16];
-
-  buildPieceSquareTables(Root.kingSquare[WHITE], Root.kingSquare[BLACK]);
-  pos.pstScore = pieceSquareSum(pos);
   return pos.phase;
 }
 

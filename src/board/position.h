@@ -36,19 +36,10 @@ struct Position {
 };
 static_assert(sizeof(Position) == 756, "the position record is 189 words");
 
-// Values kept from the root of the current search for the evaluation and search.
-struct RootReference {
-  int material = 0;
-  int pieceCount[2] = {0, 0};
-  int pawnCount[2] = {0, 0};
-  int kingSquare[2] = {4, 60};
-};
-extern RootReference Root;
-
 void setInitialPosition(Position& pos);
 void computeKeys(Position& pos);
-// Recomputes counts, phase, values, material, pawn files and the piece-square sum from the board,
-// and stores the root reference values. Returns the phase.
+// Recomputes counts, phase, values, material and pawn files from the board (the piece-square sum
+// belongs to a search root's tables: SearchBoard::setRoot). Returns the phase.
 int recomputeDerived(Position& pos);
 
 // The game phase 0-5. The opening (0) lasts while enough minor pieces stand at home and castling

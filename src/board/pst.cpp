@@ -6,9 +6,6 @@
 
 namespace tarvelo {
 
-int WhitePst[7][64];
-int BlackPst[7][64];
-
 namespace {
 
 // White pawn values, rank 1 first.
@@ -52,17 +49,17 @@ void fillTable(int (&table)[7][64], Color us, int enemyKing) {
 
 }  // namespace
 
-void buildPieceSquareTables(int whiteKingSquare, int blackKingSquare) {
-  fillTable(WhitePst, WHITE, blackKingSquare);
-  fillTable(BlackPst, BLACK, whiteKingSquare);
+void PieceSquareTables::build(int whiteKingSquare, int blackKingSquare) {
+  fillTable(white, WHITE, blackKingSquare);
+  fillTable(black, BLACK, whiteKingSquare);
 }
 
-int pieceSquareSum(const Position& pos) {
+int PieceSquareTables::sum(const Position& pos) const {
   int sum = 0;
   for (int i = 0; i < 16; ++i)
-    if (pos.pieceSquare[i] != CAPTURED) sum += WhitePst[pos.pieceKind[i]][pos.pieceSquare[i]];
+    if (pos.pieceSquare[i] != CAPTURED) sum += white[pos.pieceKind[i]][pos.pieceSquare[i]];
   for (int i = 16; i < 32; ++i)
-    if (pos.pieceSquare[i] != CAPTURED) sum -= BlackPst[pos.pieceKind[i]][pos.pieceSquare[i]];
+    if (pos.pieceSquare[i] != CAPTURED) sum -= black[pos.pieceKind[i]][pos.pieceSquare[i]];
   return sum;
 }
 

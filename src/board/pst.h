@@ -5,13 +5,14 @@
 
 namespace tarvelo {
 
-// Indexed [kind][square]; kinds 0-4 and the pawn kind of the table's colour.
-extern int WhitePst[7][64];
-extern int BlackPst[7][64];
+struct PieceSquareTables {
+  // Indexed [kind][square]; kinds 0-4 and the pawn kind of the table's colour.
+  int white[7][64];
+  int black[7][64];
 
-void buildPieceSquareTables(int whiteKingSquare, int blackKingSquare);
-
-// Sum of WhitePst over White men minus BlackPst over Black men, kings included.
-int pieceSquareSum(const Position& pos);
+  void build(int whiteKingSquare, int blackKingSquare);
+  // Sum of the white table over White men minus the black table over Black men, kings included.
+  int sum(const Position& pos) const;
+};
 
 }  // namespace tarvelo

@@ -5,7 +5,6 @@
 namespace tarvelo {
 
 std::unique_ptr<RepetitionTable> GameRepetitions;
-std::unique_ptr<RepetitionTable> SearchRepetitions;
 
 void clearRepetitions(RepetitionTable& table) {
   std::memset(&table, 0, sizeof table);
@@ -32,10 +31,11 @@ int recordPosition(RepetitionTable& table, int side, bool irreversible, Position
   return pos.reversibleCount == FIFTY_MOVE_DRAW ? FIFTY_MOVE_DRAW : e.count;
 }
 
-bool snapshotRepetitions() {
-  if (!SearchRepetitions || !GameRepetitions) return false;
-  std::memcpy(SearchRepetitions.get(), GameRepetitions.get(), sizeof(RepetitionTable));
-  return true;
+void snapshotRepetitions(RepetitionTable& into) {
+  if (GameRepetitions)
+    std::memcpy(&into, GameRepetitions.get(), sizeof(RepetitionTable));
+  else
+    clearRepetitions(into);
 }
 
 }  // namespace tarvelo

@@ -34,11 +34,10 @@ void clearRepetitions(RepetitionTable& table);
 // occurrences, or 100 once the fifty-move rule applies.
 int recordPosition(RepetitionTable& table, int side, bool irreversible, Position& pos);
 
-// The two process-wide tables: the game's, and the search's private snapshot of it.
+// The game's table.
 extern std::unique_ptr<RepetitionTable> GameRepetitions;
-extern std::unique_ptr<RepetitionTable> SearchRepetitions;
 
-// Copies the game table into the search table; false when the search table does not exist.
-bool snapshotRepetitions();
+// Copies the game's table into a search's (an empty table when the game has none yet).
+void snapshotRepetitions(RepetitionTable& into);
 
 }  // namespace tarvelo

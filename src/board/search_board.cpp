@@ -3,31 +3,41 @@
 #include <array>
 #include <cstring>
 
-#include "board/pst.h"
 #include "board/tables.h"
 
 namespace tarvelo {
 
-SearchBoard searchBoard;
-int rootSide = WHITE;
 std::atomic<int> drawScore{0};
 
-void loadSearchBoard(const Position& pos) {
-  std::memcpy(searchBoard.pieceSquare, pos.pieceSquare, sizeof searchBoard.pieceSquare);
-  std::memcpy(searchBoard.squarePiece, pos.squarePiece, sizeof searchBoard.squarePiece);
-  std::memcpy(searchBoard.pieceKind, pos.pieceKind, sizeof searchBoard.pieceKind);
-  std::memcpy(searchBoard.pieceValue, pos.pieceValue, sizeof searchBoard.pieceValue);
+void SearchBoard::setRoot(Position& pos, Color side) {
+  recomputeDerived(pos);
+  root.material = pos.material;
+  for (int c = 0; c < 2; ++c) {
+    root.pieceCount[c] = pos.pieceCount[c];
+    root.pawnCount[c] = pos.pawnCount[c];
+  }
+  root.kingSquare[WHITE] = pos.pieceSquare[0];
+  root.kingSquare[BLACK] = pos.pieceSquare[16];
+  root.pst.build(root.kingSquare[WHITE], root.kingSquare[BLACK]);
+  pos.pstScore = root.pst.sum(pos);
+  rootSide = side;
+}
+
+void SearchBoard::load(const Position& pos) {
+  std::memcpy(pieceSquare, pos.pieceSquare, sizeof pieceSquare);
+  std::memcpy(squarePiece, pos.squarePiece, sizeof squarePiece);
+  std::memcpy(pieceKind, pos.pieceKind, sizeof pieceKind);
+  std::memcpy(pieceValue, pos.pieceValue, sizeof pieceValue);
   rebuildOccupancy();
 }
 
-void rebuildOccupancy() {
-  SearchBoard& b = searchBoard;
-  b.occupied[WHITE] = b.occupied[BLACK] = b.pawns[WHITE] = b.pawns[BLACK] = 0;
+void SearchBoard::rebuildOccupancy() {
+  occupied[WHITE] = occupied[BLACK] = pawns[WHITE] = pawns[BLACK] = 0;
   for (int i = 0; i < 32; ++i) {
-    if (b.pieceSquare[i] == CAPTURED) continue;
+    if (pieceSquare[i] == CAPTURED) continue;
     const Color c = colorOfIndex(i);
-    b.occupied[c] |= squareBit(b.pieceSquare[i]);
-    if (b.pieceKind[i] == pawnKind(c)) b.pawns[c] |= squareBit(b.pieceSquare[i]);
+    occupied[c] |= squareBit(pieceSquare[i]);
+    if (pieceKind[i] == pawnKind(c)) pawns[c] |= squareBit(pieceSquare[i]);
   }
 }
 
@@ -83,8 +93,6 @@ SearchState searchStateOf(const Position& pos) {
 
 namespace {
 
-SearchBoard& B = searchBoard;
-
 inline void toggleKeys(SearchState& s, int index) {
   s.hashKey ^= Tables.zobrist32[index];
   s.checkKey ^= Tables.zobrist64[index];
@@ -106,11 +114,11 @@ inline void setCastleFlags(SearchState& s, int kingSide, int queenSide) {
 
 // The piece-square table of a colour, and the sign its values carry in pstScore.
 template <Color Side>
-inline int (&pstOf())[7][64] {
+inline const int (&pstOf(const SearchBoard& B))[7][64] {
   if constexpr (Side == WHITE)
-    return WhitePst;
+    return B.root.pst.white;
   else
-    return BlackPst;
+    return B.root.pst.black;
 }
 template <Color Side>
 constexpr int SIGN = Side == WHITE ? 1 : -1;
@@ -119,24 +127,24 @@ constexpr Bitboard FILE_A = 0x0101010101010101ull;
 
 // Clears the file bit of `Side` when its last pawn has left that file.
 template <Color Side>
-inline void leaveFile(SearchState& s, int file) {
+inline void leaveFile(const SearchBoard& B, SearchState& s, int file) {
   if (!(B.pawns[Side] & FILE_A << file)) s.pawnFiles[Side] &= ~(1 << file);
 }
 
 // Takes a man of `Victim` off `square` in the state (the board is done by the caller).
 template <Color Victim>
-inline void removeFromState(SearchState& s, int victim, int square) {
+inline void removeFromState(SearchBoard& B, SearchState& s, int victim, int square) {
   const int kind = B.pieceKind[victim], value = B.pieceValue[victim];
   s.material -= SIGN<Victim> * value;
   const int index = keyIndex(victim, kind, square);
   toggleKeys(s, index);
   s.menKey ^= manWord(victim, square);
-  s.pstScore -= SIGN<Victim> * pstOf<Victim>()[kind][square];
+  s.pstScore -= SIGN<Victim> * pstOf<Victim>(B)[kind][square];
   if (kind == pawnKind(Victim)) {
     --s.pawnCount[Victim];
     togglePawnKeys(s, index);
     B.pawns[Victim] ^= squareBit(square);
-    leaveFile<Victim>(s, fileOf(square));
+    leaveFile<Victim>(B, s, fileOf(square));
   } else {
     --s.pieceCount[Victim];
     s.nonPawnMaterial[Victim] -= value;
@@ -148,7 +156,7 @@ template <Color Side>
 constexpr int BACK_RANK = Side == WHITE ? 0 : 56;
 
 template <Color Side>
-inline void moveRook(int rook, int from, int to) {
+inline void moveRook(SearchBoard& B, int rook, int from, int to) {
   B.squarePiece[from] = EMPTY;
   B.squarePiece[to] = rook;
   B.pieceSquare[rook] = to;
@@ -158,7 +166,8 @@ inline void moveRook(int rook, int from, int to) {
 }  // namespace
 
 template <Color Us>
-int makeEntryMove(Move move, SearchState& s) {
+int SearchBoard::makeEntryMove(Move move, SearchState& s) {
+  SearchBoard& B = *this;
   constexpr Color Them = ~Us;  // the mover
   constexpr int base = colorBase(Them);
   constexpr int back = BACK_RANK<Them>;
@@ -182,12 +191,12 @@ int makeEntryMove(Move move, SearchState& s) {
     togglePawnKeys(s, toIndex);
     B.pawns[Them] ^= squareBit(from) | squareBit(to);
   }
-  s.pstScore += SIGN<Them> * (pstOf<Them>()[kind][to] - pstOf<Them>()[kind][from]);
+  s.pstScore += SIGN<Them> * (pstOf<Them>(B)[kind][to] - pstOf<Them>(B)[kind][from]);
 
   if (victim != EMPTY) {
     B.pieceSquare[victim] = CAPTURED;
     B.occupied[Us] ^= squareBit(to);
-    removeFromState<Us>(s, victim, to);
+    removeFromState<Us>(B, s, victim, to);
     constexpr int usBase = colorBase(Us);
     if (victim == usBase + KING_ROOK && s.castleRights[kingSideSlot(Us)] == RIGHT_HELD)
       setCastleFlags<Us>(s, RIGHT_LOST, s.castleRights[queenSideSlot(Us)]);
@@ -195,12 +204,12 @@ int makeEntryMove(Move move, SearchState& s) {
       setCastleFlags<Us>(s, s.castleRights[kingSideSlot(Us)], RIGHT_LOST);
     if (pawnMove) {
       s.pawnFiles[Them] |= 1 << fileOf(to);
-      leaveFile<Them>(s, fileOf(from));
+      leaveFile<Them>(B, s, fileOf(from));
     }
     // A capture that puts the material off the root's in whole pawns against Us opens an
     // imbalance; one that does not closes an open one into the mover's restore delay.
-    const bool behind = Us == WHITE ? s.material / PAWN_VALUE < Root.material / PAWN_VALUE
-                                    : s.material / PAWN_VALUE > Root.material / PAWN_VALUE;
+    const bool behind = Us == WHITE ? s.material / PAWN_VALUE < B.root.material / PAWN_VALUE
+                                    : s.material / PAWN_VALUE > B.root.material / PAWN_VALUE;
     if (behind) {
       s.imbalanceStartPly = s.ply;  // still the parent's ply: the node sets its own later
     } else if (s.imbalanceStartPly != 0) {
@@ -228,11 +237,11 @@ int makeEntryMove(Move move, SearchState& s) {
       const bool short_ = moveFlag(move) == CASTLE_KING_SIDE;
       const int rook = base + (short_ ? KING_ROOK : QUEEN_ROOK);
       const int rookFrom = back + (short_ ? 7 : 0), rookTo = back + (short_ ? 5 : 3);
-      moveRook<Them>(rook, rookFrom, rookTo);
+      moveRook<Them>(B, rook, rookFrom, rookTo);
       s.menKey ^= manWord(rook, rookFrom) ^ manWord(rook, rookTo);
       toggleKeys(s, keyIndex(rook, ROOK, rookFrom));
       toggleKeys(s, keyIndex(rook, ROOK, rookTo));
-      s.pstScore += SIGN<Them> * (pstOf<Them>()[ROOK][rookTo] - pstOf<Them>()[ROOK][rookFrom]);
+      s.pstScore += SIGN<Them> * (pstOf<Them>(B)[ROOK][rookTo] - pstOf<Them>(B)[ROOK][rookFrom]);
       if (short_)
         setCastleFlags<Them>(s, CASTLED, RIGHT_LOST);
       else
@@ -245,9 +254,9 @@ int makeEntryMove(Move move, SearchState& s) {
       B.squarePiece[square] = EMPTY;
       B.pieceSquare[victim] = CAPTURED;
       B.occupied[Us] ^= squareBit(square);
-      removeFromState<Us>(s, victim, square);
+      removeFromState<Us>(B, s, victim, square);
       s.pawnFiles[Them] |= 1 << fileOf(to);
-      leaveFile<Them>(s, fileOf(from));
+      leaveFile<Them>(B, s, fileOf(from));
       break;
     }
     default: {
@@ -258,14 +267,14 @@ int makeEntryMove(Move move, SearchState& s) {
       B.pieceValue[mover] = value;
       s.nonPawnMaterial[Them] += value;
       s.material += SIGN<Them> * (value - PAWN_VALUE);
-      s.pstScore += SIGN<Them> * (pstOf<Them>()[newKind][to] - pstOf<Them>()[kind][to]);
+      s.pstScore += SIGN<Them> * (pstOf<Them>(B)[newKind][to] - pstOf<Them>(B)[kind][to]);
       toggleKeys(s, toIndex);
       toggleKeys(s, keyIndex(mover, newKind, to));
       togglePawnKeys(s, toIndex);  // only pawns belong to the pawn keys
       --s.pawnCount[Them];
       ++s.pieceCount[Them];
       B.pawns[Them] ^= squareBit(to);
-      leaveFile<Them>(s, fileOf(to));
+      leaveFile<Them>(B, s, fileOf(to));
       break;
     }
   }
@@ -273,7 +282,8 @@ int makeEntryMove(Move move, SearchState& s) {
 }
 
 template <Color Us>
-void unmakeOnBoard(Move move, int captured) {
+void SearchBoard::unmakeOnBoard(Move move, int captured) {
+  SearchBoard& B = *this;
   constexpr Color Them = ~Us;
   constexpr int base = colorBase(Them);
   constexpr int back = BACK_RANK<Them>;
@@ -287,8 +297,8 @@ void unmakeOnBoard(Move move, int captured) {
   if (B.pieceKind[mover] == pawnKind(Them)) B.pawns[Them] ^= squareBit(from) | squareBit(to);
   switch (moveFlag(move)) {
     case 0: break;
-    case CASTLE_KING_SIDE: moveRook<Them>(base + KING_ROOK, back + 5, back + 7); break;
-    case CASTLE_QUEEN_SIDE: moveRook<Them>(base + QUEEN_ROOK, back + 3, back); break;
+    case CASTLE_KING_SIDE: moveRook<Them>(B, base + KING_ROOK, back + 5, back + 7); break;
+    case CASTLE_QUEEN_SIDE: moveRook<Them>(B, base + QUEEN_ROOK, back + 3, back); break;
     case EN_PASSANT: {
       const int square = to + (Them == WHITE ? -8 : 8);
       B.squarePiece[square] = captured;
@@ -312,12 +322,13 @@ void unmakeOnBoard(Move move, int captured) {
 }
 
 template <Color Us>
-void unmakeEntryMove(Move move, int captured) {
+void SearchBoard::unmakeEntryMove(Move move, int captured) {
   unmakeOnBoard<Us>(move, captured);
 }
 
 template <Color Us>
-void remakeOnBoard(Move move) {
+void SearchBoard::remakeOnBoard(Move move) {
+  SearchBoard& B = *this;
   constexpr Color Them = ~Us;
   constexpr int base = colorBase(Them);
   constexpr int back = BACK_RANK<Them>;
@@ -337,8 +348,8 @@ void remakeOnBoard(Move move) {
   if (B.pieceKind[mover] == pawnKind(Them)) B.pawns[Them] ^= squareBit(from) | squareBit(to);
   switch (moveFlag(move)) {
     case 0: break;
-    case CASTLE_KING_SIDE: moveRook<Them>(base + KING_ROOK, back + 7, back + 5); break;
-    case CASTLE_QUEEN_SIDE: moveRook<Them>(base + QUEEN_ROOK, back, back + 3); break;
+    case CASTLE_KING_SIDE: moveRook<Them>(B, base + KING_ROOK, back + 7, back + 5); break;
+    case CASTLE_QUEEN_SIDE: moveRook<Them>(B, base + QUEEN_ROOK, back, back + 3); break;
     case EN_PASSANT: {
       const int square = to + (Them == WHITE ? -8 : 8);
       B.pieceSquare[B.squarePiece[square]] = CAPTURED;
@@ -360,9 +371,9 @@ namespace {
 // The men of `By` (its king included only when `withKing`) that attack `target` with `occupancy`
 // on the board: the squares from which each kind would attack it, looked up from the target.
 template <Color By, bool withKing>
-inline Bitboard attackersOf(int target, Bitboard occupancy) {
+inline Bitboard attackersOf(const SearchBoard& B, int target, Bitboard occupancy) {
   const Bitboard by = B.occupied[By];
-  auto holding = [](Bitboard squares, auto isAttacker) {
+  auto holding = [&B](Bitboard squares, auto isAttacker) {
     Bitboard found = 0;
     for (; squares; squares &= squares - 1)
       if (isAttacker(B.pieceKind[B.squarePiece[lowestSquare(squares)]])) found |= squares & -squares;
@@ -378,33 +389,35 @@ inline Bitboard attackersOf(int target, Bitboard occupancy) {
 }
 
 template <Color By, bool withKing>
-inline bool attacked(int target) {
-  return attackersOf<By, withKing>(target, B.allMen()) != 0;
+inline bool attacked(const SearchBoard& B, int target) {
+  return attackersOf<By, withKing>(B, target, B.allMen()) != 0;
 }
 
 }  // namespace
 
 template <Color Us>
-bool entryMoveIllegal(Move move) {
+bool SearchBoard::entryMoveIllegal(Move move) const {
+  const SearchBoard& B = *this;
   constexpr Color Them = ~Us;
   const int king = B.pieceSquare[colorBase(Them)];
-  if (attacked<Us, true>(king)) return true;
+  if (attacked<Us, true>(B, king)) return true;
   const Move flag = moveFlag(move);
   if (flag != CASTLE_KING_SIDE && flag != CASTLE_QUEEN_SIDE) return false;
   const int passed = flag == CASTLE_KING_SIDE ? moveTo(move) - 1 : moveTo(move) + 1;
-  return attacked<Us, true>(passed) || attacked<Us, true>(moveFrom(move));
+  return attacked<Us, true>(B, passed) || attacked<Us, true>(B, moveFrom(move));
 }
 
 template <Color Us>
-bool inCheck() {
-  return attacked<~Us, false>(B.pieceSquare[colorBase(Us)]);
+bool SearchBoard::inCheck() const {
+  return attacked<~Us, false>(*this, pieceSquare[colorBase(Us)]);
 }
 
 template <Color Us>
-CheckEvasions<Us>::CheckEvasions() : king(B.pieceSquare[colorBase(Us)]) {
+CheckEvasions<Us>::CheckEvasions(SearchBoard& board) : board(board), king(board.pieceSquare[colorBase(Us)]) {
+  const SearchBoard& B = board;
   constexpr Color Them = ~Us;
   const Bitboard all = B.allMen();
-  checkers = attackersOf<Them, false>(king, all);
+  checkers = attackersOf<Them, false>(B, king, all);
   const Bitboard first = checkers & -checkers;
   answers = (checkers & (checkers - 1)) ? 0 : checkers | squaresBetween(king, lowestSquare(first));
   // Men of Us that alone stand between the king and an enemy slider pointing at it.
@@ -425,33 +438,34 @@ CheckEvasions<Us>::CheckEvasions() : king(B.pieceSquare[colorBase(Us)]) {
 
 template <Color Us>
 bool CheckEvasions<Us>::legal(Move move) const {
+  const SearchBoard& B = board;
   const int from = moveFrom(move), to = moveTo(move);
   const Move flag = moveFlag(move);
   if (flag == CASTLE_KING_SIDE || flag == CASTLE_QUEEN_SIDE) return false;  // never out of check
-  if (from == king) return !attackersOf<~Us, true>(to, B.allMen() ^ squareBit(king));
+  if (from == king) return !attackersOf<~Us, true>(B, to, B.allMen() ^ squareBit(king));
   if (flag == EN_PASSANT) {  // two men leave their squares: play it out
     SearchState scratch{};
-    const int captured = makeEntryMove<~Us>(move, scratch);
-    const bool safe = !attacked<~Us, true>(king);
-    unmakeEntryMove<~Us>(move, captured);
+    const int captured = board.makeEntryMove<~Us>(move, scratch);
+    const bool safe = !attacked<~Us, true>(B, king);
+    board.unmakeEntryMove<~Us>(move, captured);
     return safe;
   }
   return (answers & squareBit(to)) && (!(pinned & squareBit(from)) || (pinLine[from] & squareBit(to)));
 }
 
-template int makeEntryMove<WHITE>(Move, SearchState&);
-template int makeEntryMove<BLACK>(Move, SearchState&);
-template void unmakeEntryMove<WHITE>(Move, int);
-template void unmakeEntryMove<BLACK>(Move, int);
-template bool entryMoveIllegal<WHITE>(Move);
-template bool entryMoveIllegal<BLACK>(Move);
-template bool inCheck<WHITE>();
-template bool inCheck<BLACK>();
+template int SearchBoard::makeEntryMove<WHITE>(Move, SearchState&);
+template int SearchBoard::makeEntryMove<BLACK>(Move, SearchState&);
+template void SearchBoard::unmakeEntryMove<WHITE>(Move, int);
+template void SearchBoard::unmakeEntryMove<BLACK>(Move, int);
+template bool SearchBoard::entryMoveIllegal<WHITE>(Move) const;
+template bool SearchBoard::entryMoveIllegal<BLACK>(Move) const;
+template bool SearchBoard::inCheck<WHITE>() const;
+template bool SearchBoard::inCheck<BLACK>() const;
 template struct CheckEvasions<WHITE>;
 template struct CheckEvasions<BLACK>;
-template void unmakeOnBoard<WHITE>(Move, int);
-template void unmakeOnBoard<BLACK>(Move, int);
-template void remakeOnBoard<WHITE>(Move);
-template void remakeOnBoard<BLACK>(Move);
+template void SearchBoard::unmakeOnBoard<WHITE>(Move, int);
+template void SearchBoard::unmakeOnBoard<BLACK>(Move, int);
+template void SearchBoard::remakeOnBoard<WHITE>(Move);
+template void SearchBoard::remakeOnBoard<BLACK>(Move);
 
 }  // namespace tarvelo

@@ -1,11 +1,8 @@
-// The one board the tree search works on, and the small per-node state copied from node to node.
+// The board a tree search works on, and the small per-node state copied from node to node.
 //
 // A node receives the move that leads into it (played by the other side), makes it on the board
 // and in its own SearchState, searches, and takes it back before returning. The board is changed
 // in place and restored exactly; only the 27-word SearchState is copied per node.
-//
-// Colour convention of every template below: `Us` is the side to move in the node, so the entry
-// move is a move of `~Us`. makeEntryMove<WHITE> plays a Black move, as searchWhite needs it.
 #pragma once
 
 #include <atomic>
@@ -13,6 +10,7 @@
 
 #include "board/bitboards.h"
 #include "board/position.h"
+#include "board/pst.h"
 
 namespace tarvelo {
 
@@ -51,8 +49,26 @@ struct SearchState {
 };
 static_assert(sizeof(SearchState) == 120, "the record's 27 words and the men key");
 
-// The board arrays of a Position, laid out the same way, and the squares each colour's men and
-// pawns occupy, kept in step with them for the attack tests, the mobility count and pawn files.
+// Value of a draw for the side searching, in engine units: an engine setting that the "NAME"
+// command may change while a search runs, hence atomic.
+extern std::atomic<int> drawScore;
+
+// Values kept from the root of a search for the evaluation and the search: the root's material
+// and counts, where its kings stood, and the piece-square tables built from them.
+struct RootReference {
+  int material = 0;
+  int pieceCount[2] = {0, 0};
+  int pawnCount[2] = {0, 0};
+  int kingSquare[2] = {4, 60};
+  PieceSquareTables pst;
+};
+
+// The board one search thread works on: the board arrays of a Position, laid out the same way,
+// the squares each colour's men and pawns occupy (kept in step with them for the attack tests,
+// the mobility count and pawn files), and the values fixed at the root of its search.
+//
+// Colour convention of the move templates: `Us` is the side to move in the node, so the entry
+// move is a move of `~Us`. makeEntryMove<WHITE> plays a Black move, as a White node needs it.
 struct SearchBoard {
   int32_t pieceSquare[32];  // CAPTURED for a man off the board
   int32_t squarePiece[64];  // EMPTY for an empty square
@@ -60,77 +76,75 @@ struct SearchBoard {
   int32_t pieceValue[33];   // slot EMPTY holds 0
   Bitboard occupied[2];
   Bitboard pawns[2];  // the men of each colour that are pawns now (not promoted)
+  RootReference root;
+  Color rootSide = WHITE;  // side to move at the root
 
   Bitboard allMen() const { return occupied[WHITE] | occupied[BLACK]; }
+
+  // Takes `pos` as the root of a search for `side`: recomputes its derived fields, keeps the
+  // root values, builds the piece-square tables and sets pos.pstScore from them.
+  void setRoot(Position& pos, Color side);
+  // Copies the board arrays of `pos` (a root set with setRoot) onto this board.
+  void load(const Position& pos);
+  // Recomputes the occupied and pawn squares from the arrays, for code that wrote them directly.
+  void rebuildOccupancy();
+
+  // The draw score seen from White: drawScore when White searches, its negation otherwise.
+  int drawScoreForWhite() const {
+    const int d = drawScore.load(std::memory_order_relaxed);
+    return rootSide == WHITE ? d : -d;
+  }
+  // The score of a draw in a node where `side` is to move.
+  int drawValue(Color side) const {
+    const int d = drawScore.load(std::memory_order_relaxed);
+    return side == rootSide ? d : -d;
+  }
+
+  // Makes the entry move (a move of ~Us; 0 = null move, nothing happens) and updates `state`
+  // incrementally: keys, castling rights, counts, material, nonPawnMaterial, pstScore, pawnFiles
+  // and the imbalance marks. ply, lastMove and reversibleCount are left to the caller, and
+  // `state.ply` must still be the parent's ply here: the imbalance marks record it. Returns the
+  // index of the captured man (the en-passant victim included), EMPTY for none.
+  template <Color Us>
+  int makeEntryMove(Move move, SearchState& state);
+  // Takes the entry move back on the board arrays; `captured` is what makeEntryMove returned.
+  // The SearchState needs no restoring: it belongs to the node and is discarded with it.
+  template <Color Us>
+  void unmakeEntryMove(Move move, int captured);
+  // After makeEntryMove: true when the mover's king is attacked by a man of Us (for castling:
+  // the king's destination, the square it passed, or its origin).
+  template <Color Us>
+  bool entryMoveIllegal(Move move) const;
+  // True when the king of Us is attacked by any man of ~Us other than its king.
+  template <Color Us>
+  bool inCheck() const;
+  // Board-only take-back and replay of the entry move of a node of Us, used around internal
+  // iterative deepening: counts, keys and the rest of the SearchState are not touched.
+  template <Color Us>
+  void unmakeOnBoard(Move move, int captured);
+  template <Color Us>
+  void remakeOnBoard(Move move);
 };
 
-// The process-wide search board: only the search thread touches it during a search.
-extern SearchBoard searchBoard;
-
-// Side to move at the root of the current search (set by the root search).
-extern int rootSide;
-// Value of a draw for the side searching, in engine units. Set by the driver; the "NAME" command
-// may change it while a search runs, hence atomic.
-extern std::atomic<int> drawScore;
-
-// The draw score seen from White: drawScore when White searches, its negation otherwise.
-inline int drawScoreForWhite() {
-  int d = drawScore.load(std::memory_order_relaxed);
-  return rootSide == WHITE ? d : -d;
-}
-
-// Copies the board arrays of `pos` onto the search board. `pos` should have had recomputeDerived
-// run on it so that values are the search set and the piece-square tables match.
-void loadSearchBoard(const Position& pos);
-// Recomputes the occupied and pawn squares from the arrays, for code that wrote them directly.
-void rebuildOccupancy();
 // The men key of a board: the word of each man on it.
 uint64_t menKeyOf(const int32_t* pieceSquare);
 // The SearchState holding the scalar fields of `pos`.
 SearchState searchStateOf(const Position& pos);
-
-// Makes the entry move (a move of ~Us; 0 = null move, nothing happens) on the search board and
-// updates `state` incrementally: keys, castling rights, counts, material, nonPawnMaterial,
-// pstScore, pawnFiles and the imbalance marks. ply, lastMove and reversibleCount are left to the
-// caller, and `state.ply` must still be the parent's ply here: the imbalance marks record it.
-// Returns the index of the captured man (the en-passant victim included), EMPTY for none.
-template <Color Us>
-int makeEntryMove(Move move, SearchState& state);
-
-// Takes the entry move back on the board arrays; `captured` is what makeEntryMove returned.
-// The SearchState needs no restoring: it belongs to the node and is discarded with it.
-template <Color Us>
-void unmakeEntryMove(Move move, int captured);
-
-// After makeEntryMove: true when the mover's king is attacked by a man of Us (for castling: the
-// king's destination, the square it passed, or its origin).
-template <Color Us>
-bool entryMoveIllegal(Move move);
-
-// True when the king of Us is attacked by any man of ~Us other than its king.
-template <Color Us>
-bool inCheck();
 
 // For a node of Us in check: which of its moves leave the king safe, judged on the board as it
 // stands (the king's destination, the lone checker taken or blocked, pinned men kept on their
 // lines) rather than by making each move.
 template <Color Us>
 struct CheckEvasions {
-  CheckEvasions();
+  explicit CheckEvasions(SearchBoard& board);
   bool legal(Move move) const;
 
+  SearchBoard& board;  // an en-passant answer is played out on it and taken back
   int king;
   Bitboard checkers = 0;
   Bitboard answers = 0;  // squares a move other than the king's must reach: the checker and the line to it
   Bitboard pinned = 0;
   Bitboard pinLine[64];
 };
-
-// Board-only take-back and replay of the entry move of a node of Us, used around internal
-// iterative deepening: counts, keys and the rest of the SearchState are not touched.
-template <Color Us>
-void unmakeOnBoard(Move move, int captured);
-template <Color Us>
-void remakeOnBoard(Move move);
 
 }  // namespace tarvelo

@@ -8,6 +8,7 @@
 #include "driver/startup.h"
 #include "hash/transposition.h"
 #include "search/search_control.h"
+#include "search/threads.h"
 
 namespace tarvelo {
 
@@ -15,6 +16,7 @@ StartMode parseCommandLine(Game& game, const std::vector<Option>& options, const
                            EngineConfig& config) {
   if (std::ifstream file(configFileName); file.is_open()) readConfig(file, config);
   setDrawScore(config.drawScore);
+  searchThreads().setCount(config.threads);
 
   bool analysis = false, tablesAllocated = false;
   for (const Option& option : options) {

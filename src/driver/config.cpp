@@ -42,6 +42,8 @@ void readConfig(std::istream& in, EngineConfig& config) {
       config.tablebasePath = std::string(skipBlanks(value));
     } else if (startsWithKey(line, "NULLEVAL")) {
       config.drawScore = clampDrawScore(scaleToInt(readDouble(value), 400));
+    } else if (startsWithKey(line, "THREADS")) {
+      config.threads = readInt(value);
     } else if (startsWithKey(line, "TB_CACHE_SIZE")) {
       config.tablebaseCacheBytes = saturate(int64_t(readInt(value)) * 1048576);
     }

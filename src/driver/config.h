@@ -12,6 +12,7 @@ struct EngineConfig {
   std::string tablebasePath;
   int tablebaseCacheBytes = 0;
   int drawScore = 0;
+  int threads = 1;  // search threads, held to 1 to MAX_SEARCH_THREADS when applied
   int checkSeconds = 5;
   int badMoveThreshold = 160;
   int bookPlyLimit = 999;

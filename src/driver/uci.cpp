@@ -255,7 +255,7 @@ void UciEngine::setOption(std::string_view text) {
   const OptionChange change = options.set(text);
   for (const std::string& note : change.notes) say(note);
   if (!change.tablesReallocated) return;
-  if (!MainTable.entries) {
+  if (!MainTable.slots) {
     say("setoption: no memory for the hash tables");
     std::exit(1);
   }

@@ -9,6 +9,7 @@
 #include "driver/uci_text.h"
 #include "hash/transposition.h"
 #include "search/search_control.h"
+#include "search/threads.h"
 #include "tablebase/probe.h"
 
 namespace tarvelo {
@@ -28,6 +29,7 @@ struct SpinOption {
 constexpr SpinOption HASH{"Hash", HASH_MIN_MEGABYTES, HASH_MAX_MEGABYTES};
 constexpr SpinOption CACHE{"NalimovCache", CACHE_MIN_MEGABYTES, CACHE_MAX_MEGABYTES};
 constexpr SpinOption DRAW_SCORE{"Draw Score", -DRAW_SCORE_CENTIPAWNS, DRAW_SCORE_CENTIPAWNS};
+constexpr SpinOption THREADS{"Threads", 1, MAX_SEARCH_THREADS};
 constexpr std::string_view PONDER = "Ponder", OWN_BOOK = "OwnBook", TABLE_PATH = "NalimovPath";
 
 std::string lowerCase(std::string_view text) {
@@ -93,6 +95,7 @@ std::vector<std::string> UciOptions::declarations() const {
       "option name " + std::string(TABLE_PATH) + " type string default " + path,
       spinDeclaration(CACHE, cache),
       spinDeclaration(DRAW_SCORE, drawScore.load(std::memory_order_relaxed) / 4),
+      spinDeclaration(THREADS, searchThreads().count()),
   };
 }
 
@@ -150,6 +153,10 @@ OptionChange UciOptions::set(std::string_view text) {
     if (!readSpin(DRAW_SCORE, value, number, notes)) return change;
     config.drawScore = number * 4;
     setDrawScore(config.drawScore);
+  } else if (sameName(name, THREADS.name)) {
+    if (!readSpin(THREADS, value, number, notes)) return change;
+    config.threads = number;
+    searchThreads().setCount(number);
   } else {
     notes.push_back("setoption: no option named \"" + std::string(name) + "\"");
   }

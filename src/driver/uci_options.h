@@ -1,5 +1,5 @@
 // The options a UCI interface can set, on the engine's own settings: the hash size, pondering,
-// the opening book, the endgame tables and the value of a draw.
+// the opening book, the endgame tables, the value of a draw and the number of search threads.
 #pragma once
 
 #include <string>

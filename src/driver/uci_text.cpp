@@ -8,7 +8,7 @@
 #include "hash/transposition.h"
 #include "search/root.h"
 #include "search/search_control.h"
-#include "search/tree.h"
+#include "search/threads.h"
 
 namespace tarvelo {
 
@@ -77,9 +77,9 @@ std::string uciInfoText(const SearchInfo& info) {
 void writeUciThinkingLine(int score, uint32_t nodeBase, int, int depth) {
   SearchInfo info;
   info.depth = depth;
-  info.selectiveDepth = deepestPly;
+  info.selectiveDepth = searchThreads().main().deepestPly;
   info.score = score;
-  info.nodes = nodeCount.load(std::memory_order_relaxed) - nodeBase;
+  info.nodes = searchedNodes() - nodeBase;
   info.milliseconds = elapsedMs() - searchStartTime.load(std::memory_order_relaxed);
   info.hashFull = hashFullPermill();
   info.line = displayLineCopy();

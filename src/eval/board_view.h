@@ -41,8 +41,11 @@ enum Role : int {
   H_PAWN = 15,
 };
 
+// A view of `board`; patterns derive from it and are made with the board they read.
 template <Color Us>
 struct Side {
+  const SearchBoard& board;
+
   static constexpr Color Them = ~Us;
   static constexpr int ourBase = colorBase(Us), theirBase = colorBase(Them);
   static constexpr int sign = Us == WHITE ? 1 : -1;
@@ -52,43 +55,43 @@ struct Side {
   // Rank of an actual square counted from Us's side.
   static constexpr int rank(int square) { return Us == WHITE ? rankOf(square) : 7 - rankOf(square); }
 
-  static int ourSquare(int role) { return searchBoard.pieceSquare[ourBase + role]; }
-  static int theirSquare(int role) { return searchBoard.pieceSquare[theirBase + role]; }
-  static bool ourOnBoard(int role) { return ourSquare(role) != CAPTURED; }
-  static bool theirOnBoard(int role) { return theirSquare(role) != CAPTURED; }
-  static bool ours(int role, int square) { return ourSquare(role) == at(square); }
-  static bool theirs(int role, int square) { return theirSquare(role) == at(square); }
+  int ourSquare(int role) const { return board.pieceSquare[ourBase + role]; }
+  int theirSquare(int role) const { return board.pieceSquare[theirBase + role]; }
+  bool ourOnBoard(int role) const { return ourSquare(role) != CAPTURED; }
+  bool theirOnBoard(int role) const { return theirSquare(role) != CAPTURED; }
+  bool ours(int role, int square) const { return ourSquare(role) == at(square); }
+  bool theirs(int role, int square) const { return theirSquare(role) == at(square); }
 
-  static bool occupied(int square) { return searchBoard.squarePiece[at(square)] != EMPTY; }
+  bool occupied(int square) const { return board.squarePiece[at(square)] != EMPTY; }
   // Content of a named square as a role of either side, or -1.
-  static int ourRoleOn(int square) {
-    int man = searchBoard.squarePiece[at(square)] - ourBase;
+  int ourRoleOn(int square) const {
+    int man = board.squarePiece[at(square)] - ourBase;
     return man >= 0 && man < 16 ? man : -1;
   }
-  static int theirRoleOn(int square) {
-    int man = searchBoard.squarePiece[at(square)] - theirBase;
+  int theirRoleOn(int square) const {
+    int man = board.squarePiece[at(square)] - theirBase;
     return man >= 0 && man < 16 ? man : -1;
   }
   // Patterns call men of the pawn indices pawns, whatever they became.
-  static bool ourPawnOn(int square) { return ourRoleOn(square) >= A_PAWN; }
-  static bool theirPawnOn(int square) { return theirRoleOn(square) >= A_PAWN; }
-  static bool ourKnightOn(int square) {
+  bool ourPawnOn(int square) const { return ourRoleOn(square) >= A_PAWN; }
+  bool theirPawnOn(int square) const { return theirRoleOn(square) >= A_PAWN; }
+  bool ourKnightOn(int square) const {
     int role = ourRoleOn(square);
     return role == B_KNIGHT || role == G_KNIGHT;
   }
-  static bool theirKnightOn(int square) {
+  bool theirKnightOn(int square) const {
     int role = theirRoleOn(square);
     return role == B_KNIGHT || role == G_KNIGHT;
   }
-  static bool ourBishopOn(int square) {
+  bool ourBishopOn(int square) const {
     int role = ourRoleOn(square);
     return role == C_BISHOP || role == F_BISHOP;
   }
-  static bool theirBishopOn(int square) {
+  bool theirBishopOn(int square) const {
     int role = theirRoleOn(square);
     return role == C_BISHOP || role == F_BISHOP;
   }
-  static bool theirRookOn(int square) {
+  bool theirRookOn(int square) const {
     int role = theirRoleOn(square);
     return role == A_ROOK || role == H_ROOK;
   }

@@ -4,6 +4,7 @@
 
 #include "board/score.h"
 #include "board/search_board.h"
+#include "hash/pawn_table.h"
 
 namespace tarvelo {
 
@@ -24,14 +25,14 @@ struct EvalTerms {
 
 // The value of the position on the search board for `side` to move: a multiple of 4 within
 // +-EVAL_LIMIT, positive when the side to move stands better. Writes the recomputed phase into `state`.
-int evaluate(Color side, SearchState& state);
+int evaluate(const SearchBoard& board, PawnTable& pawnCache, Color side, SearchState& state);
 // The same, filling `terms` as well.
-int evaluate(Color side, SearchState& state, EvalTerms& terms);
+int evaluate(const SearchBoard& board, PawnTable& pawnCache, Color side, SearchState& state, EvalTerms& terms);
 // The same for a caller that has computed the node's phase already.
-int evaluateInPhase(Color side, SearchState& state, int phase);
+int evaluateInPhase(const SearchBoard& board, PawnTable& pawnCache, Color side, SearchState& state, int phase);
 
 // Material term of phase 5 (no pawns, few pieces), from White's point of view: drives the
 // stronger king towards the edge (or the right corner), and scores drawn material as a draw.
-int endgameMaterial(const SearchState& state);
+int endgameMaterial(const SearchBoard& board, const SearchState& state);
 
 }  // namespace tarvelo

@@ -17,14 +17,14 @@ namespace {
 // Every pattern below is written for Us seen from White's side; `bothSides` adds White's value
 // and subtracts Black's mirrored one.
 template <template <Color> class Term, typename... Args>
-inline int bothSides(const Args&... args) {
-  return Term<WHITE>::value(args...) - Term<BLACK>::value(args...);
+inline int bothSides(const SearchBoard& board, const Args&... args) {
+  return Term<WHITE>{{board}}.value(args...) - Term<BLACK>{{board}}.value(args...);
 }
 
 template <Color Us>
 struct Opening : Side<Us> {
   using S = Side<Us>;
-  static int value() {
+  int value() const {
     int v = 0;
     if (S::ours(C_BISHOP, C1) && S::ours(D_PAWN, D2) && S::occupied(D3)) v -= 70;
     if (S::ours(F_BISHOP, F1) && S::ours(E_PAWN, E2) && S::occupied(E3)) v -= 70;
@@ -35,17 +35,16 @@ struct Opening : Side<Us> {
 };
 
 template <Color Us>
-int minorsAtHome() {
-  using S = Side<Us>;
-  return S::ours(C_BISHOP, C1) + S::ours(F_BISHOP, F1) + S::ours(B_KNIGHT, B1) + S::ours(G_KNIGHT, G1);
+int minorsAtHome(const Side<Us>& side) {
+  return side.ours(C_BISHOP, C1) + side.ours(F_BISHOP, F1) + side.ours(B_KNIGHT, B1) + side.ours(G_KNIGHT, G1);
 }
 
 template <Color Us>
 struct EarlyQueen : Side<Us> {
   using S = Side<Us>;
-  static int value(const SearchState& s) {
+  int value(const SearchState& s) const {
     const int queen = S::ourSquare(QUEEN_ROLE);
-    if (queen == CAPTURED || S::rank(queen) < 2 || minorsAtHome<Us>() < 2) return 0;
+    if (queen == CAPTURED || S::rank(queen) < 2 || minorsAtHome<Us>(*this) < 2) return 0;
     return -12 * s.pieceCount[S::Them];
   }
 };
@@ -53,21 +52,20 @@ struct EarlyQueen : Side<Us> {
 // A knight of Us on `square`, supported by a pawn on one of `support`, that no enemy pawn on
 // `chasers` can drive away.
 template <Color Us>
-bool outpost(int square, std::initializer_list<int> support, std::initializer_list<int> chasers) {
-  using S = Side<Us>;
-  if (!S::ourKnightOn(square)) return false;
+bool outpost(const Side<Us>& side, int square, std::initializer_list<int> support, std::initializer_list<int> chasers) {
+  if (!side.ourKnightOn(square)) return false;
   bool supported = false;
-  for (int p : support) supported |= S::ourPawnOn(p);
+  for (int p : support) supported |= side.ourPawnOn(p);
   if (!supported) return false;
   for (int p : chasers)
-    if (S::theirPawnOn(p)) return false;
+    if (side.theirPawnOn(p)) return false;
   return true;
 }
 
 template <Color Us>
 struct Development : Side<Us> {
   using S = Side<Us>;
-  static int value(const SearchState& s) {
+  int value(const SearchState& s) const {
     int v = 0;
     const int kingSide = s.castleRights[kingSideSlot(Us)], queenSide = s.castleRights[queenSideSlot(Us)];
     if (kingSide != RIGHT_HELD || queenSide != RIGHT_HELD) {
@@ -92,10 +90,10 @@ struct Development : Side<Us> {
     if (S::ours(F_BISHOP, G2) && S::ourPawnOn(G3) && distance(S::ourSquare(KING_ROLE), S::at(G2)) == 1) v += 20;
     if (S::ours(F_BISHOP, D3) && S::ours(D_PAWN, D2)) v -= 25;
     if (S::ours(C_BISHOP, E3) && S::ours(E_PAWN, E2)) v -= 25;
-    if (outpost<Us>(D6, {E5, C5}, {E7, C7})) v += 100;
-    if (outpost<Us>(E6, {D5, F5}, {D7, F7})) v += 100;
-    if (outpost<Us>(D5, {E4, C4}, {E6, C6, E7, C7})) v += 50;
-    if (outpost<Us>(E5, {D4, F4}, {D6, F6, D7, F7})) v += 50;
+    if (outpost<Us>(*this, D6, {E5, C5}, {E7, C7})) v += 100;
+    if (outpost<Us>(*this, E6, {D5, F5}, {D7, F7})) v += 100;
+    if (outpost<Us>(*this, D5, {E4, C4}, {E6, C6, E7, C7})) v += 50;
+    if (outpost<Us>(*this, E5, {D4, F4}, {D6, F6, D7, F7})) v += 50;
     return v;
   }
 };
@@ -104,13 +102,13 @@ template <Color Us>
 struct Trapped : Side<Us> {
   using S = Side<Us>;
   // A bishop on h7 or a7 shut in by a pawn chain, the king or its own men.
-  static bool cornerBishop(int role, int square, int pawnSquare, int guardSquare, int guardPawn, int knightSquare) {
+  bool cornerBishop(int role, int square, int pawnSquare, int guardSquare, int guardPawn, int knightSquare) const {
     if (!S::ours(role, square) || !S::theirPawnOn(pawnSquare)) return false;
     const int guard = S::theirRoleOn(guardSquare);
     return guard == guardPawn || guard == C_BISHOP || guard == F_BISHOP || guard == KING_ROLE ||
            S::theirKnightOn(knightSquare);
   }
-  static int value() {
+  int value() const {
     int v = 0;
     if (cornerBishop(F_BISHOP, H7, G6, F7, F_PAWN, E7)) v -= 475;
     if (cornerBishop(C_BISHOP, A7, B6, C7, C_PAWN, D7)) v -= 475;
@@ -143,7 +141,7 @@ struct Trapped : Side<Us> {
 template <Color Us>
 struct OpenFiles : Side<Us> {
   using S = Side<Us>;
-  static int value(int pawnFiles) {
+  int value(int pawnFiles) const {
     int v = 0;
     for (int role : {A_ROOK, H_ROOK, QUEEN_ROLE}) {
       const int square = S::ourSquare(role);
@@ -157,7 +155,7 @@ struct OpenFiles : Side<Us> {
 template <Color Us>
 struct KingAttack : Side<Us> {
   using S = Side<Us>;
-  static int value(const SearchState& s) {
+  int value(const SearchState& s) const {
     if (s.nonPawnMaterial[Us] <= 5200 && !S::ourOnBoard(QUEEN_ROLE)) return 0;
     const int king = S::theirSquare(KING_ROLE);
     const int kingFile = fileOf(king);
@@ -196,7 +194,7 @@ struct KingAttack : Side<Us> {
 
   // The enemy's three pawns of one wing, each still on its own file, with two neighbours level
   // (or, on the king side, the fianchetto f7, g6, h7 with the f8-bishop on g7).
-  static bool shelterIntact(int outer, int middle, int inner, bool kingSide) {
+  bool shelterIntact(int outer, int middle, int inner, bool kingSide) const {
     const int a = S::theirSquare(outer), b = S::theirSquare(middle), c = S::theirSquare(inner);
     if (a == CAPTURED || b == CAPTURED || c == CAPTURED) return false;
     if (fileOf(a) != outer - A_PAWN || fileOf(b) != middle - A_PAWN || fileOf(c) != inner - A_PAWN) return false;
@@ -207,20 +205,22 @@ struct KingAttack : Side<Us> {
 };
 
 // Two squares on one rank or file with only empty squares between them.
-bool openLine(int from, int to) {
+bool openLine(const SearchBoard& board, int from, int to) {
   const int d = direction(from, to);
   if (d == 0 || directionClass(d < 0 ? -d : d) != LINE) return false;
   for (int s = from + d; s != to; s += d)
-    if (searchBoard.squarePiece[s] != EMPTY) return false;
+    if (board.squarePiece[s] != EMPTY) return false;
   return true;
 }
 
 template <Color Us>
 struct RooksAndBishops : Side<Us> {
   using S = Side<Us>;
-  static int value() {
+  int value() const {
     int v = 0;
-    if (S::ourOnBoard(A_ROOK) && S::ourOnBoard(H_ROOK) && openLine(S::ourSquare(A_ROOK), S::ourSquare(H_ROOK))) v += 40;
+    if (S::ourOnBoard(A_ROOK) && S::ourOnBoard(H_ROOK) &&
+        openLine(this->board, S::ourSquare(A_ROOK), S::ourSquare(H_ROOK)))
+      v += 40;
     if (S::ourOnBoard(C_BISHOP) && S::ourOnBoard(F_BISHOP)) v += 133;
     return v;
   }
@@ -229,7 +229,7 @@ struct RooksAndBishops : Side<Us> {
 template <Color Us>
 struct SeventhRank : Side<Us> {
   using S = Side<Us>;
-  static int value() {
+  int value() const {
     int v = 0;
     for (int role : {QUEEN_ROLE, A_ROOK, H_ROOK}) {
       const int square = S::ourSquare(role);
@@ -243,13 +243,13 @@ struct SeventhRank : Side<Us> {
 };
 
 template <Color Us>
-struct Mobility {
+struct Mobility : Side<Us> {
   // Squares each piece of the first set (queen, rooks, bishops, knights; not promoted men) reaches
   // that are empty or hold an enemy man; a piece that reaches no empty square costs 8. Those men
   // keep their indices and kinds for the whole game (a set-up gives extra pieces pawn slots), so
   // each is read by its index.
-  static int value() {
-    const SearchBoard& b = searchBoard;
+  int value() const {
+    const SearchBoard& b = this->board;
     const Bitboard all = b.allMen(), notOurs = ~b.occupied[Us];
     constexpr int base = colorBase(Us);
     int v = 0;
@@ -273,12 +273,12 @@ struct Mobility {
 template <Color Us>
 struct Endgame : Side<Us> {
   using S = Side<Us>;
-  static void add(const SearchState& s, Color side, int ourPassed, EndgameTerms& t) {
+  void add(const SearchState& s, Color side, int ourPassed, EndgameTerms& t) const {
     constexpr Color Them = S::Them;
     if (s.pawnCount[Us] == 1 && s.pawnCount[Them] == 0) {
       int p = S::ourBase + A_PAWN;
-      while (searchBoard.pieceSquare[p] == CAPTURED) ++p;
-      const int square = searchBoard.pieceSquare[p];
+      while (this->board.pieceSquare[p] == CAPTURED) ++p;
+      const int square = this->board.pieceSquare[p];
       t.positional +=
           S::sign * 16 * (distance(S::theirSquare(KING_ROLE), square) - distance(S::ourSquare(KING_ROLE), square));
     }
@@ -319,10 +319,10 @@ struct Endgame : Side<Us> {
 
 }  // namespace
 
-int openingTerm() { return bothSides<Opening>(); }
-int earlyQueenTerm(const SearchState& s) { return bothSides<EarlyQueen>(s); }
-int developmentTerm(const SearchState& s) { return bothSides<Development>(s); }
-int trappedTerm() { return bothSides<Trapped>(); }
+int openingTerm(const SearchBoard& board) { return bothSides<Opening>(board); }
+int earlyQueenTerm(const SearchBoard& board, const SearchState& s) { return bothSides<EarlyQueen>(board, s); }
+int developmentTerm(const SearchBoard& board, const SearchState& s) { return bothSides<Development>(board, s); }
+int trappedTerm(const SearchBoard& board) { return bothSides<Trapped>(board); }
 
 // Files in a file mask, by table: the baseline processor has no instruction for it.
 constexpr auto FilesInMask = [] {
@@ -331,16 +331,16 @@ constexpr auto FilesInMask = [] {
   return count;
 }();
 
-int openFilesTerm(const SearchState& s) {
+int openFilesTerm(const SearchBoard& board, const SearchState& s) {
   const int files = s.pawnFiles[WHITE] | s.pawnFiles[BLACK];
   const int count = FilesInMask[files];
   if (count < 5 || count > 7) return 0;
-  return bothSides<OpenFiles>(files);
+  return bothSides<OpenFiles>(board, files);
 }
 
-int kingSafetyTerm(const SearchState& s) { return bothSides<KingAttack>(s); }
-int rooksAndBishopsTerm() { return bothSides<RooksAndBishops>(); }
-int seventhRankTerm() { return bothSides<SeventhRank>(); }
+int kingSafetyTerm(const SearchBoard& board, const SearchState& s) { return bothSides<KingAttack>(board, s); }
+int rooksAndBishopsTerm(const SearchBoard& board) { return bothSides<RooksAndBishops>(board); }
+int seventhRankTerm(const SearchBoard& board) { return bothSides<SeventhRank>(board); }
 // Counting squares is one instruction on processors with POPCNT (nearly all x86-64 in use) and a
 // library call on the baseline x86-64 the binary targets: both versions are built and the loader
 // picks the one the processor runs. Under ThreadSanitizer the loader's choosing code would run
@@ -350,22 +350,24 @@ int seventhRankTerm() { return bothSides<SeventhRank>(); }
 #else
 #define POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #endif
-POPCNT_CLONES int mobilityTerm() { return 10 * (Mobility<WHITE>::value() - Mobility<BLACK>::value()); }
+POPCNT_CLONES int mobilityTerm(const SearchBoard& board) {
+  return 10 * (Mobility<WHITE>{{board}}.value() - Mobility<BLACK>{{board}}.value());
+}
 
-EndgameTerms endgameTerms(const SearchState& s, Color side, const PawnEval& pawns) {
+EndgameTerms endgameTerms(const SearchBoard& board, const SearchState& s, Color side, const PawnEval& pawns) {
   EndgameTerms t;
-  Endgame<WHITE>::add(s, side, pawns.whitePassed, t);
-  Endgame<BLACK>::add(s, side, pawns.blackPassed, t);
+  Endgame<WHITE>{{board}}.add(s, side, pawns.whitePassed, t);
+  Endgame<BLACK>{{board}}.add(s, side, pawns.blackPassed, t);
   // One piece each with pawns on both wings: the side behind in material wants the kings near.
   if (s.pieceCount[WHITE] == 1 && s.pieceCount[BLACK] == 1) {
     const bool bothWings = (s.pawnFiles[WHITE] & 0x03) && (s.pawnFiles[WHITE] & 0xC0) && (s.pawnFiles[BLACK] & 0x03) &&
                            (s.pawnFiles[BLACK] & 0xC0);
     if (s.material != 0 && bothWings) {
-      const int near = 16 * (7 - distance(searchBoard.pieceSquare[0], searchBoard.pieceSquare[16]));
+      const int near = 16 * (7 - distance(board.pieceSquare[0], board.pieceSquare[16]));
       t.positional += s.material < 0 ? near : -near;
     }
-    const int whiteBishops = (searchBoard.pieceSquare[4] != CAPTURED) + (searchBoard.pieceSquare[5] != CAPTURED);
-    const int blackBishops = (searchBoard.pieceSquare[20] != CAPTURED) + (searchBoard.pieceSquare[21] != CAPTURED);
+    const int whiteBishops = (board.pieceSquare[4] != CAPTURED) + (board.pieceSquare[5] != CAPTURED);
+    const int blackBishops = (board.pieceSquare[20] != CAPTURED) + (board.pieceSquare[21] != CAPTURED);
     t.positional += 60 * (whiteBishops - blackBishops);
   }
   return t;

@@ -28,8 +28,7 @@ struct Files {
   int whitePawns = 0, blackPawns = 0;
 };
 
-Files summarize() {
-  const SearchBoard& b = searchBoard;
+Files summarize(const SearchBoard& b) {
   Files f;
   for (int i = 8; i < 16; ++i) {
     const int square = b.pieceSquare[i];
@@ -120,9 +119,8 @@ int passedPawns(const int (&front)[8], const int (&enemyBack)[8], Outruns outrun
 }
 
 // `cacheable` is cleared for a result that depends on more than the table entry records.
-PawnEval computePawns(const SearchState& s, Color side, bool& cacheable) {
-  const SearchBoard& b = searchBoard;
-  const Files f = summarize();
+PawnEval computePawns(const SearchBoard& b, const SearchState& s, Color side, bool& cacheable) {
+  const Files f = summarize(b);
   const int whiteKing = b.pieceSquare[0], blackKing = b.pieceSquare[16];
 
   // Each side's summaries count from its own end of the board, so one routine serves both.
@@ -198,11 +196,10 @@ inline int countByte(const SearchState& s) { return s.pieceCount[WHITE] + 16 * s
 // Whether a stored entry for this pawn structure may stand for the current position: with three
 // or more pieces a side the score does not depend on the kings; otherwise kings and piece
 // counts must be the ones it was computed with.
-bool usable(const PawnEntry& e, const SearchState& s) {
+bool usable(const PawnEntry& e, const SearchBoard& board, const SearchState& s) {
   const int whiteCount = e.pieceCounts & 15, blackCount = e.pieceCounts >> 4;
   if (s.pieceCount[WHITE] > 2 && s.pieceCount[BLACK] > 2 && whiteCount > 2 && blackCount > 2) return true;
-  return e.whiteKing == searchBoard.pieceSquare[0] && e.blackKing == searchBoard.pieceSquare[16] &&
-         e.pieceCounts == countByte(s);
+  return e.whiteKing == board.pieceSquare[0] && e.blackKing == board.pieceSquare[16] && e.pieceCounts == countByte(s);
 }
 
 inline bool keyMatches(const PawnEntry& e, const SearchState& s) {
@@ -211,30 +208,30 @@ inline bool keyMatches(const PawnEntry& e, const SearchState& s) {
 
 }  // namespace
 
-PawnEval evaluatePawns(const SearchState& s, Color side) {
+PawnEval evaluatePawns(const SearchBoard& board, PawnTable& cache, const SearchState& s, Color side) {
   bool cacheable = true;
-  if (!PawnCache.entries) return computePawns(s, side, cacheable);
-  const uint32_t slot = pawnSlot(s.pawnHashKey, side);
+  if (!cache.entries) return computePawns(board, s, side, cacheable);
+  const uint32_t slot = pawnSlot(cache, s.pawnHashKey, side);
   const PawnEntry* found = nullptr;
-  if (keyMatches(PawnCache.entries[slot], s)) {
-    found = &PawnCache.entries[slot];
+  if (keyMatches(cache.entries[slot], s)) {
+    found = &cache.entries[slot];
   } else if (s.pieceCount[WHITE] > 0 && s.pieceCount[BLACK] > 0) {
     // With pieces on both sides the score does not depend on the side to move, so the entry of
     // the other side to move serves as well.
-    const PawnEntry& other = PawnCache.entries[slot ^ 1];
+    const PawnEntry& other = cache.entries[slot ^ 1];
     const int counts = other.pieceCounts;
     if ((counts & 15) != 0 && (counts >> 4) != 0 && keyMatches(other, s)) found = &other;
   }
-  if (found && usable(*found, s)) return {found->score, found->whitePassed, found->blackPassed};
+  if (found && usable(*found, board, s)) return {found->score, found->whitePassed, found->blackPassed};
 
-  const PawnEval result = computePawns(s, side, cacheable);
+  const PawnEval result = computePawns(board, s, side, cacheable);
   if (!cacheable) return result;
-  PawnEntry& e = PawnCache.entries[slot];
+  PawnEntry& e = cache.entries[slot];
   e.keyLo = uint32_t(s.pawnCheckKey);
   e.keyHi = uint32_t(s.pawnCheckKey >> 32);
   e.score = int16_t(result.score);
-  e.whiteKing = uint8_t(searchBoard.pieceSquare[0]);
-  e.blackKing = uint8_t(searchBoard.pieceSquare[16]);
+  e.whiteKing = uint8_t(board.pieceSquare[0]);
+  e.blackKing = uint8_t(board.pieceSquare[16]);
   e.pieceCounts = uint8_t(countByte(s));
   e.whitePassed = uint8_t(result.whitePassed);
   e.blackPassed = uint8_t(result.blackPassed);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board/search_board.h"
+#include "hash/pawn_table.h"
 
 namespace tarvelo {
 
@@ -13,6 +14,6 @@ struct PawnEval {
 
 // Scores the pawn structure of the search board for `side` to move. Uses the pawn table when
 // one is allocated; without one it computes every time.
-PawnEval evaluatePawns(const SearchState& state, Color side);
+PawnEval evaluatePawns(const SearchBoard& board, PawnTable& cache, const SearchState& state, Color side);
 
 }  // namespace tarvelo

@@ -7,26 +7,26 @@
 
 namespace tarvelo {
 
-PawnTable PawnCache;
+PawnTable::~PawnTable() { std::free(entries); }
 
-void clearPawnTable() {
-  if (PawnCache.entries)
-    std::memset(static_cast<void*>(PawnCache.entries), 0, sizeof(PawnEntry) * (size_t(PawnCache.mask) + 1));
+void clearPawnTable(PawnTable& table) {
+  if (table.entries) std::memset(static_cast<void*>(table.entries), 0, sizeof(PawnEntry) * (size_t(table.mask) + 1));
 }
 
-bool allocatePawnTable(int mainBits) {
-  freePawnTable();
+bool allocatePawnTable(PawnTable& table, int mainBits) {
+  freePawnTable(table);
   size_t size = (size_t(1) << mainBits) / 8;
-  PawnCache.entries = static_cast<PawnEntry*>(allocateTableMemory(sizeof(PawnEntry) * size));
-  if (!PawnCache.entries) return false;
-  PawnCache.mask = uint32_t(size - 1);
-  clearPawnTable();
+  table.entries = static_cast<PawnEntry*>(allocateTableMemory(sizeof(PawnEntry) * size));
+  if (!table.entries) return false;
+  table.mask = uint32_t(size - 1);
+  clearPawnTable(table);
   return true;
 }
 
-void freePawnTable() {
-  std::free(PawnCache.entries);
-  PawnCache = {};
+void freePawnTable(PawnTable& table) {
+  std::free(table.entries);
+  table.entries = nullptr;
+  table.mask = 0;
 }
 
 }  // namespace tarvelo

@@ -19,21 +19,25 @@ struct PawnEntry {
 #pragma pack(pop)
 static_assert(sizeof(PawnEntry) == 15);
 
+// Each search thread keeps its own, so its entries are never written by two threads at once.
 struct PawnTable {
+  PawnTable() = default;
+  PawnTable(const PawnTable&) = delete;
+  PawnTable& operator=(const PawnTable&) = delete;
+  ~PawnTable();
+
   PawnEntry* entries = nullptr;
   uint32_t mask = 0;
 };
 
-extern PawnTable PawnCache;
-
 // Slot of a pawn key with the side to move in bit 0, like the other hash tables.
-inline uint32_t pawnSlot(uint32_t pawnHashKey, int side) {
-  return ((pawnHashKey & ~1u) + uint32_t(side)) & PawnCache.mask;
+inline uint32_t pawnSlot(const PawnTable& table, uint32_t pawnHashKey, int side) {
+  return ((pawnHashKey & ~1u) + uint32_t(side)) & table.mask;
 }
 
 // Allocates 2^mainBits / 8 entries and clears them; false on failure.
-bool allocatePawnTable(int mainBits);
-void freePawnTable();
-void clearPawnTable();
+bool allocatePawnTable(PawnTable& table, int mainBits);
+void freePawnTable(PawnTable& table);
+void clearPawnTable(PawnTable& table);
 
 }  // namespace tarvelo

@@ -1,6 +1,7 @@
 // The main transposition table, its generation counter and its epoch.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -9,8 +10,8 @@
 
 namespace tarvelo {
 
-// Sixteen bytes, so that four entries share a cache line and none straddles two. The epoch byte
-// makes clearing the table cheap: an entry of an older epoch reads as empty (all zero).
+// One entry as read from the table. The epoch byte makes clearing the table cheap: an entry of
+// an older epoch reads as empty (all zero).
 struct HashEntry {
   uint32_t keyLo;
   uint32_t keyHi;
@@ -23,22 +24,46 @@ struct HashEntry {
 };
 static_assert(sizeof(HashEntry) == 16);
 
+// A slot of the table: sixteen bytes, so that four share a cache line and none straddles two.
+// Search threads read and write slots without a lock, each of the two words whole; the key is
+// stored folded with the data word, so an entry whose words come from two different writes no
+// longer matches its key and reads as a miss instead of lending one position another's result.
+struct HashSlot {
+  std::atomic<uint64_t> keyXorData;
+  std::atomic<uint64_t> data;
+
+  HashEntry load() const {
+    const uint64_t d = data.load(std::memory_order_relaxed);
+    const uint64_t words[2] = {keyXorData.load(std::memory_order_relaxed) ^ d, d};
+    HashEntry e;
+    std::memcpy(&e, words, sizeof e);
+    return e;
+  }
+  void store(const HashEntry& e) {
+    uint64_t words[2];
+    std::memcpy(words, &e, sizeof words);
+    data.store(words[1], std::memory_order_relaxed);
+    keyXorData.store(words[0] ^ words[1], std::memory_order_relaxed);
+  }
+};
+static_assert(sizeof(HashSlot) == 16);
+
 enum Bound : int { BOUND_EMPTY = 0, BOUND_LOWER = 1, BOUND_UPPER = 2, BOUND_EXACT = 3, BOUND_HINT = 4 };
 
 // Sizes asked for run from MIN_CONFIGURED_HASH_BITS to MAX_HASH_BITS (smaller requests get the
 // default); when memory is short the allocation falls back as far as MIN_HASH_BITS.
 constexpr int MIN_HASH_BITS = 13, MIN_CONFIGURED_HASH_BITS = 19, MAX_HASH_BITS = 24, DEFAULT_HASH_BITS = 21;
 
+// The table all search threads share. Its generation and epoch change only between searches.
 struct TranspositionTable {
-  HashEntry* entries = nullptr;
+  HashSlot* slots = nullptr;
   uint32_t mask = 0;
   int bits = 0;
+  uint8_t generation = 0;
+  uint8_t epoch = 0;  // entries stamped with another epoch count as cleared
 };
 
 extern TranspositionTable MainTable;
-extern uint8_t hashGeneration;
-// Entries stamped with another epoch count as cleared.
-extern uint8_t tableEpoch;
 
 // Allocates (or reallocates) the main, pawn and repetition tables. Returns the bits in use or -1.
 int allocateTables(int bits);
@@ -53,12 +78,12 @@ void nextGeneration();
 int hashFullPermill();
 
 // The slot of a position: the side to move is the lowest bit of the slot number.
-inline HashEntry& hashSlot(uint32_t hashKey, int side) {
-  return MainTable.entries[slotIndex(hashKey, side, MainTable.mask)];
+inline HashSlot& hashSlot(uint32_t hashKey, int side) {
+  return MainTable.slots[slotIndex(hashKey, side, MainTable.mask)];
 }
 
 // Field access: an entry of an older epoch reads as all zero.
-inline bool isCurrent(const HashEntry& e) { return e.epoch == tableEpoch; }
+inline bool isCurrent(const HashEntry& e) { return e.epoch == MainTable.epoch; }
 inline int entryBound(const HashEntry& e) { return isCurrent(e) ? e.boundAndDepth & 7 : BOUND_EMPTY; }
 inline int entryDepth(const HashEntry& e) {
   return isCurrent(e) ? (e.depthAndPly & 1) * 32 + (e.boundAndDepth >> 3) : 0;
@@ -70,14 +95,20 @@ inline bool entryMatches(const HashEntry& e, uint32_t keyLo, uint32_t keyHi) {
 }
 // The entry made current for writing: one left from an older epoch is zeroed first.
 inline HashEntry& currentEntry(HashEntry& e) {
-  if (!isCurrent(e)) e = HashEntry{0, 0, 0, 0, 0, 0, 0, tableEpoch};
+  if (!isCurrent(e)) e = HashEntry{0, 0, 0, 0, 0, 0, 0, MainTable.epoch};
   return e;
 }
 
 // Writes a search result unless the slot holds a deeper entry of the current generation. Depth
 // is in whole plies and kept to its six stored bits; the ply is stored modulo 64; bit 7 of the
-// ply byte is left alone. Mate scores are stored as the search produced them.
-void storeEntry(HashEntry& e, uint32_t keyLo, uint32_t keyHi, int score, Move move, int bound, int depth, int ply);
+// ply byte is left alone. Mate scores are stored as the search produced them. Returns whether
+// the entry was written.
+bool storeEntry(HashEntry& e, uint32_t keyLo, uint32_t keyHi, int score, Move move, int bound, int depth, int ply);
+inline void storeEntry(HashSlot& slot, uint32_t keyLo, uint32_t keyHi, int score, Move move, int bound, int depth,
+                       int ply) {
+  HashEntry e = slot.load();
+  if (storeEntry(e, keyLo, keyHi, score, move, bound, depth, ply)) slot.store(e);
+}
 
 // What a probe yields for a node of `depth` plies at `ply` with the window alpha..beta.
 enum ProbeOutcome : int {
@@ -92,6 +123,10 @@ struct ProbeResult {
   bool forbidNullMove = false;  // an upper bound below beta: a null move would not fail high
 };
 ProbeResult probeEntry(const HashEntry& e, uint32_t keyLo, uint32_t keyHi, int depth, int ply, int alpha, int beta);
+inline ProbeResult probeEntry(const HashSlot& slot, uint32_t keyLo, uint32_t keyHi, int depth, int ply, int alpha,
+                              int beta) {
+  return probeEntry(slot.load(), keyLo, keyHi, depth, ply, alpha, beta);
+}
 
 // Writes the moves of `line` (0-terminated, at most 40) into the table as move hints for the
 // positions along it, starting from `pos` with `side` to move. A move that is not a usable word

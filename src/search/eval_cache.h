@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "board/search_board.h"
+#include "hash/pawn_table.h"
 
 namespace tarvelo {
 
@@ -25,11 +26,22 @@ struct EvalCacheEntry {
 };
 static_assert(sizeof(EvalCacheEntry) == 16);
 
-// Forgets every value: to be called once the new search's tables and root values are set.
-void startEvalCacheSearch();
+// 2^14 entries, 256 KiB: small enough to stay in the processor's second-level cache (larger
+// tables measured no faster).
+constexpr uint32_t EVAL_CACHE_MASK = (1u << 14) - 1;
 
-// evaluate(Us, state) through the cache; like it, writes the node's phase into `state`.
-template <Color Us>
-int cachedEvaluate(SearchState& state);
+struct EvalCache {
+  // Forgets every value: to be called once the new search's tables and root values are set.
+  void startSearch();
+
+  // evaluate(board, pawnCache, Us, state) through the cache; like it, writes the node's phase
+  // into `state`.
+  template <Color Us>
+  int evaluate(const SearchBoard& board, PawnTable& pawnCache, SearchState& state);
+
+  EvalCacheEntry entries[EVAL_CACHE_MASK + 1] = {};
+  uint8_t epoch = 0;
+  int searchDrawScore = 0;
+};
 
 }  // namespace tarvelo

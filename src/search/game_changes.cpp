@@ -6,9 +6,9 @@
 namespace tarvelo {
 
 void followGameChanges(Game& game) {
-  if ((game.changesToFollow & GAME_RESTARTED) && MainTable.entries) clearTable();
+  if ((game.changesToFollow & GAME_RESTARTED) && MainTable.slots) clearTable();
   if (game.changesToFollow & POSITION_SET_UP) setExpectedLine(PvLine{});
-  if (game.changesToFollow & MOVE_TAKEN_BACK) hashGeneration = 0;
+  if (game.changesToFollow & MOVE_TAKEN_BACK) MainTable.generation = 0;
   game.changesToFollow = 0;
 }
 

@@ -21,12 +21,12 @@ inline bool isEnemy(int content) {
 
 // The squares of the opponent's pawn double step that `entryMove` made, if it made one.
 template <Color Us>
-inline bool wasDoubleStep(uint32_t entryMove) {
+inline bool wasDoubleStep(const SearchBoard& board, uint32_t entryMove) {
   constexpr Color Them = ~Us;
   if (entryMove == NO_MOVE) return false;
   const int from = moveFrom(entryMove), to = moveTo(entryMove);
   constexpr int startRank = Them == WHITE ? 1 : 6, doubleRank = Them == WHITE ? 3 : 4;
-  return searchBoard.pieceKind[searchBoard.squarePiece[to]] == pawnKind(Them) && rankOf(from) == startRank &&
+  return board.pieceKind[board.squarePiece[to]] == pawnKind(Them) && rankOf(from) == startRank &&
          rankOf(to) == doubleRank;
 }
 
@@ -37,11 +37,12 @@ inline void append(ScoredMove*& out, [[maybe_unused]] const ScoredMove* list, Sc
 }
 
 template <Color Us>
-inline void addEnPassant(ScoredMove*& out, const ScoredMove* list, uint32_t entryMove, uint32_t order) {
+inline void addEnPassant(const SearchBoard& board, ScoredMove*& out, const ScoredMove* list, uint32_t entryMove,
+                         uint32_t order) {
   const int to = moveTo(entryMove);
   constexpr int forward = Us == WHITE ? 8 : -8;
-  const int32_t* squarePiece = searchBoard.squarePiece;
-  const int32_t* kind = searchBoard.pieceKind;
+  const int32_t* squarePiece = board.squarePiece;
+  const int32_t* kind = board.pieceKind;
   if (fileOf(to) > 0 && kind[squarePiece[to - 1]] == pawnKind(Us))
     append(out, list, encodeMove(to - 1, to + forward, EN_PASSANT) | order << 16);
   if (fileOf(to) < 7 && kind[squarePiece[to + 1]] == pawnKind(Us))
@@ -71,9 +72,8 @@ inline int stepRank(int from, int to) { return RankOfStep[direction(from, to) + 
 }  // namespace
 
 template <Color Us>
-int generateMoves(ScoredMove* list, const SearchState& state, uint32_t entryMove) {
+int generateMoves(const SearchBoard& b, ScoredMove* list, const SearchState& state, uint32_t entryMove) {
   constexpr int base = colorBase(Us);
-  const SearchBoard& b = searchBoard;
   ScoredMove* out = list;
   for (int i = base; i < base + 16; ++i) {
     const int from = b.pieceSquare[i];
@@ -106,7 +106,7 @@ int generateMoves(ScoredMove* list, const SearchState& state, uint32_t entryMove
       }
     }
   }
-  if (wasDoubleStep<Us>(entryMove)) addEnPassant<Us>(out, list, entryMove, 0);
+  if (wasDoubleStep<Us>(b, entryMove)) addEnPassant<Us>(b, out, list, entryMove, 0);
 
   constexpr int back = Us == WHITE ? 0 : 56;
   if (state.castleRights[kingSideSlot(Us)] == RIGHT_HELD && b.squarePiece[back + 5] == EMPTY &&
@@ -120,10 +120,9 @@ int generateMoves(ScoredMove* list, const SearchState& state, uint32_t entryMove
 }
 
 template <Color Us>
-int generateCaptures(ScoredMove* list, uint32_t entryMove, bool withEnPassant) {
+int generateCaptures(const SearchBoard& b, ScoredMove* list, uint32_t entryMove, bool withEnPassant) {
   constexpr int base = colorBase(Us);
   constexpr int enemyKing = colorBase(~Us);
-  const SearchBoard& b = searchBoard;
   const Bitboard all = b.allMen(), theirs = b.occupied[~Us];
   ScoredMove* out = list;
   auto captureOrder = [&](int victim, int attacker) {
@@ -165,15 +164,15 @@ int generateCaptures(ScoredMove* list, uint32_t entryMove, bool withEnPassant) {
         if (w) append(out, list, w);
     }
   }
-  if (withEnPassant && wasDoubleStep<Us>(entryMove))
-    addEnPassant<Us>(out, list, entryMove, QUIESCENCE_EN_PASSANT_ORDER);
+  if (withEnPassant && wasDoubleStep<Us>(b, entryMove))
+    addEnPassant<Us>(b, out, list, entryMove, QUIESCENCE_EN_PASSANT_ORDER);
   *out = 0;
   return int(out - list);
 }
 
-template int generateMoves<WHITE>(ScoredMove*, const SearchState&, uint32_t);
-template int generateMoves<BLACK>(ScoredMove*, const SearchState&, uint32_t);
-template int generateCaptures<WHITE>(ScoredMove*, uint32_t, bool);
-template int generateCaptures<BLACK>(ScoredMove*, uint32_t, bool);
+template int generateMoves<WHITE>(const SearchBoard&, ScoredMove*, const SearchState&, uint32_t);
+template int generateMoves<BLACK>(const SearchBoard&, ScoredMove*, const SearchState&, uint32_t);
+template int generateCaptures<WHITE>(const SearchBoard&, ScoredMove*, uint32_t, bool);
+template int generateCaptures<BLACK>(const SearchBoard&, ScoredMove*, uint32_t, bool);
 
 }  // namespace tarvelo

@@ -5,21 +5,12 @@
 #include <cassert>
 #include <cstdint>
 
+#include "board/search_board.h"
 #include "board/types.h"
 
 namespace tarvelo {
 
 constexpr int KILLER_PLIES = 40;
-
-struct OrderingTables {
-  uint32_t historyScores[2][4096];    // indexed by Move & 0xFFF
-  uint32_t historyMax[2];             // only raised, or divided by aging
-  uint16_t counterMove[2][4096];      // indexed by the opponent's previous move & 0xFFF
-  uint32_t killers[2][KILLER_PLIES];  // newest killer in bits 0-15, the previous one above
-};
-
-// Kept for the whole run; only the searching thread touches them.
-extern OrderingTables orderingTables;
 
 // Ordering values (high 16 bits, compared unsigned, larger first).
 constexpr uint32_t ORDER_HASH_MOVE = 0xFFFF;
@@ -29,25 +20,33 @@ constexpr uint32_t ORDER_COUNTER_MOVE = 0xFFE7;
 constexpr uint32_t ORDER_KILLER = 0xFFE5;
 constexpr uint32_t ORDER_OLD_KILLER = 0xFFE4;
 
-// Scores every entry of the 0-terminated `list` of moves for Us (read from the search board):
-// hash move, captures by gain, promotions, counter-move, killers, then history; pieces moving onto
-// a square an enemy pawn attacks, and losing captures there, get 0.
-template <Color Us>
-void orderMoves(ScoredMove* list, Move hashMove, Move previousMove, int ply);
+// Kept by each search thread for the whole run.
+struct OrderingTables {
+  // Scores every entry of the 0-terminated `list` of moves for Us (read from `board`): hash
+  // move, captures by gain, promotions, counter-move, killers, then history; pieces moving onto
+  // a square an enemy pawn attacks, and losing captures there, get 0.
+  template <Color Us>
+  void orderMoves(const SearchBoard& board, ScoredMove* list, Move hashMove, Move previousMove, int ply) const;
 
-// A move of Us that caused a beta cutoff at `depthPlies` in a node at `ply`, entered by
-// `previousMove`.
-template <Color Us>
-void recordCutoff(Move move, int depthPlies, Move previousMove, int ply);
-// The best move of a node with an exact result: history only.
-template <Color Us>
-void recordBestMove(Move move, int depthPlies);
+  // A move of Us that caused a beta cutoff at `depthPlies` in a node at `ply`, entered by
+  // `previousMove`.
+  template <Color Us>
+  void recordCutoff(Move move, int depthPlies, Move previousMove, int ply);
+  // The best move of a node with an exact result: history only.
+  template <Color Us>
+  void recordBestMove(Move move, int depthPlies);
 
-// Start of a fresh search: history divided by 256, killers and counter-moves forgotten.
-void ageHistory();
-void clearCounterMoves();
-void clearKillers();
-// Everything to zero (a full reset for reproducible searches).
-void clearOrderingTables();
+  // Start of a fresh search: history divided by 256, killers and counter-moves forgotten.
+  void ageHistory();
+  void clearCounterMoves();
+  void clearKillers();
+  // Everything to zero (a full reset for reproducible searches).
+  void clear();
+
+  uint32_t historyScores[2][4096] = {};    // indexed by Move & 0xFFF
+  uint32_t historyMax[2] = {};             // only raised, or divided by aging
+  uint16_t counterMove[2][4096] = {};      // indexed by the opponent's previous move & 0xFFF
+  uint32_t killers[2][KILLER_PLIES] = {};  // newest killer in bits 0-15, the previous one above
+};
 
 }  // namespace tarvelo

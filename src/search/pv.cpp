@@ -9,7 +9,6 @@
 
 namespace tarvelo {
 
-PvChains pvChains;
 std::mutex pvMutex;
 std::atomic<int> bestScore{NO_SCORE};
 
@@ -36,13 +35,13 @@ PvChains::PvChains() {
   }
 }
 
-void publishPv() {
+void publishPv(const PvChains& chains) {
   std::lock_guard lock(pvMutex);
   savedLine = expectedLine;
   expectedLine.fill(0);
   int n = 0;
-  for (int16_t i = pvChains.head[0]; i >= 0 && n < PV_MAX_MOVES; i = pvChains.pool[size_t(i)].next) {
-    Move move = pvChains.pool[size_t(i)].move;
+  for (int16_t i = chains.head[0]; i >= 0 && n < PV_MAX_MOVES; i = chains.pool[size_t(i)].next) {
+    Move move = chains.pool[size_t(i)].move;
     if (move == 0) break;
     expectedLine[size_t(n++)] = move;
   }
@@ -59,12 +58,16 @@ void restorePv() {
   expectedLine = savedLine;
 }
 
-void clearPv() {
+void clearChains(PvChains& chains) {
+  for (int16_t h : chains.head) chains.pool[size_t(h)].move = 0;
+}
+
+void clearPv(PvChains& chains) {
   {
     std::lock_guard lock(pvMutex);
     expectedLine.fill(0);
   }
-  for (int16_t h : pvChains.head) pvChains.pool[size_t(h)].move = 0;
+  clearChains(chains);
 }
 
 PvLine expectedLineCopy() {
@@ -98,14 +101,11 @@ void publishSingleMove(Move move) {
 }
 
 void clearAllLines() {
-  {
-    std::lock_guard lock(pvMutex);
-    expectedLine.fill(0);
-    savedLine.fill(0);
-    displayLine.fill(0);
-    loggedLine.fill(0);
-  }
-  for (int16_t h : pvChains.head) pvChains.pool[size_t(h)].move = 0;
+  std::lock_guard lock(pvMutex);
+  expectedLine.fill(0);
+  savedLine.fill(0);
+  displayLine.fill(0);
+  loggedLine.fill(0);
 }
 
 std::string formatScore(int score) {
@@ -127,7 +127,7 @@ std::string thinkingLineText(int score, uint32_t nodeBase, int seconds, int dept
   if (seconds == 0) seconds = 1;
   char text[64];
   std::snprintf(text, sizeof text, "%d %3d %5u %7u ", depth, score / 4, unsigned(seconds * 100),
-                unsigned(nodeCount.load(std::memory_order_relaxed) - nodeBase));
+                unsigned(searchedNodes() - nodeBase));
   std::string out = text;
   std::lock_guard lock(pvMutex);
   appendMoves(out, displayLine, PV_MAX_MOVES);
@@ -155,9 +155,9 @@ std::string searchSummary() {
 std::string analysisStatusText() {
   const int64_t hundredths = (elapsedMs() - searchStartTime.load(std::memory_order_relaxed)) / 10;
   char text[80];
-  std::snprintf(text, sizeof text, "stat01: %d %u %d %d %d ", int(hundredths),
-                unsigned(nodeCount.load(std::memory_order_relaxed)), tablebasePlyLimit.load(std::memory_order_relaxed),
-                rootMovesLeft.load(std::memory_order_relaxed), rootMovesTotal.load(std::memory_order_relaxed));
+  std::snprintf(text, sizeof text, "stat01: %d %u %d %d %d ", int(hundredths), unsigned(searchedNodes()),
+                iterationDepth.load(std::memory_order_relaxed), rootMovesLeft.load(std::memory_order_relaxed),
+                rootMovesTotal.load(std::memory_order_relaxed));
   return text + formatCoordinateMove(currentRootMove.load(std::memory_order_relaxed));
 }
 

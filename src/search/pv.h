@@ -47,18 +47,17 @@ struct PvChains {
   }
 };
 
-// Written by the searching thread only.
-extern PvChains pvChains;
-
 using PvLine = std::array<uint32_t, PV_LINE_WORDS>;  // 0-terminated
 
 // Guards the four shared lines below.
 extern std::mutex pvMutex;
 
-void publishPv();
+// The line of `chains` (the main search thread's) becomes the expected and displayed line.
+void publishPv(const PvChains& chains);
 void savePv();
 void restorePv();
-void clearPv();
+// Forgets the expected line and the moves of `chains`.
+void clearPv(PvChains& chains);
 // A copy of the expected line, taken under the lock.
 PvLine expectedLineCopy();
 // A copy of the line the thinking lines and the log are made from.
@@ -70,6 +69,8 @@ void shiftExpectedLine(int count);
 void publishSingleMove(Move move);
 // Forgets the expected, saved, display and logged lines.
 void clearAllLines();
+// Forgets the moves of every chain.
+void clearChains(PvChains& chains);
 
 // Score of the best root move, from the searching side's view; NO_SCORE before the first result.
 extern std::atomic<int> bestScore;

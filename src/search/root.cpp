@@ -7,12 +7,10 @@
 #include "board/repetition.h"
 #include "board/search_board.h"
 #include "book/book_probe.h"
-#include "hash/pawn_table.h"
 #include "hash/transposition.h"
-#include "search/eval_cache.h"
-#include "search/ordering.h"
 #include "search/pv.h"
 #include "search/search_control.h"
+#include "search/threads.h"
 #include "search/time.h"
 #include "search/tree.h"
 
@@ -44,24 +42,25 @@ void seedLine(Color side, const Position& position, const ScoredMove* rootList) 
 }
 
 // The best move found so far improved: make it the published line and the table's hint.
-void recordRootResult(Color side, const Position& position, const ScoredMove* rootList) {
-  publishPv();
+void recordRootResult(const SearchContext& ctx, Color side, const Position& position, const ScoredMove* rootList) {
+  publishPv(ctx.pv);
   seedLine(side, position, rootList);
 }
 
 // Scores every usable root move with a quiescence search and sorts the list. Returns whether
 // one move stands out by EASY_MOVE_MARGIN; `aborted` tells whether a stop cut the pass short.
-int quickScoreRootMoves(Color side, ScoredMove* rootList, Position& position, bool& aborted) {
+int quickScoreRootMoves(SearchContext& ctx, Color side, ScoredMove* rootList, Position& position, bool& aborted) {
   resetRootScores(rootList);
   position.ply = 0;
-  extensionPlyLimit = 0;
-  tablebasePlyLimit.store(0, std::memory_order_relaxed);
+  ctx.extensionPlyLimit = 0;
+  ctx.tablebasePlyLimit = 0;
+  iterationDepth.store(0, std::memory_order_relaxed);
   aborted = false;
   try {
     for (ScoredMove* w = rootList; *w; ++w) {
       if (!isUsable(*w)) continue;
       currentRootMove.store(moveOf(*w), std::memory_order_relaxed);
-      setScore(*w, -searchRootMove(side, *w, 0, 0, -INFINITE_SCORE, INFINITE_SCORE, position));
+      setScore(*w, -searchRootMove(ctx, side, *w, 0, 0, -INFINITE_SCORE, INFINITE_SCORE, position));
     }
   } catch (const SearchAborted&) {
     aborted = true;
@@ -95,6 +94,19 @@ void finishPonderRecord(Game& game, int completedDepth) {
     if (line[2]) game.ponderBestMove = line[2];
   }
   shiftExpectedLine(2);
+}
+
+// Stops the helpers however the main search ends.
+struct HelperStop {
+  SearchThreads& threads;
+  ~HelperStop() { threads.stopHelpers(); }
+};
+
+// Start of a fresh search: history aged, killers and counter-moves forgotten.
+void startOrdering(OrderingTables& ordering) {
+  ordering.ageHistory();
+  ordering.clearCounterMoves();
+  ordering.clearKillers();
 }
 
 }  // namespace
@@ -136,11 +148,13 @@ ScoredMove firstUsableMove(const ScoredMove* list) {
 
 int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int window, int startDepth, int softLimit,
             int hardLimit, int& depthLimit, bool fresh, Position& position) {
-  nodeCount.store(0, std::memory_order_relaxed);
-  deepestPly = 0;
+  SearchThreads& threads = searchThreads();
+  SearchContext& ctx = threads.main();
+  ctx.nodes.store(0, std::memory_order_relaxed);
+  ctx.deepestPly = 0;
   bestScore.store(NO_SCORE, std::memory_order_relaxed);
   searchStartTime.store(elapsedMs(), std::memory_order_relaxed);
-  if (fresh) clearPv();
+  if (fresh) clearPv(ctx.pv);
   computeKeys(position);
 
   const int total = countMoves(rootList);
@@ -149,33 +163,30 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
   if (rootList == game.rootMoves && bookMoveToFront(game, rootList, std::rand)) {
     currentRootMove.store(moveOf(rootList[0]), std::memory_order_relaxed);
     publishSingleMove(rootList[0]);
-    nodeCount.store(1, std::memory_order_relaxed);
+    ctx.nodes.store(1, std::memory_order_relaxed);
     thinkingLine(0, 1, 1, 2);
     rootMovesLeft.store(total - 1, std::memory_order_relaxed);
-    tablebasePlyLimit.store(0, std::memory_order_relaxed);
+    ctx.tablebasePlyLimit = 0;
+    iterationDepth.store(0, std::memory_order_relaxed);
     depthLimit = 0;
     return BOOK_MOVE_SCORE;
   }
 
-  recomputeDerived(position);
-  startEvalCacheSearch();
+  ctx.startSearch(position, side);
   setTimeLimits(softLimit, hardLimit);
   nextGeneration();
-  if (fresh) {
-    ageHistory();
-    clearCounterMoves();
-    clearKillers();
-  }
-  rootSide = side;
+  if (fresh) startOrdering(ctx.ordering);
   IterationStats stats;
   savePv();
+  threads.startHelpers(side, rootList, position, fresh);
+  const HelperStop helperStop{threads};
 
   int maxIterationDepth = MAX_ITERATION_DEPTH;
   if (singleLegalMove(rootList)) {
     maxIterationDepth = SINGLE_MOVE_ITERATIONS;
   } else {
     bool aborted = false;
-    stats.easyMove = quickScoreRootMoves(side, rootList, position, aborted);
+    stats.easyMove = quickScoreRootMoves(ctx, side, rootList, position, aborted);
     if (aborted) {
       // Stopped before any iteration: the quick scores ordered the list, that is all there is.
       restorePv();
@@ -206,9 +217,10 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
     while (rootList[firstIndex] && !isUsable(rootList[firstIndex])) ++firstIndex;
     if (!rootList[firstIndex]) break;
     currentRootMove.store(moveOf(rootList[firstIndex]), std::memory_order_relaxed);
-    tablebasePlyLimit.store(d, std::memory_order_relaxed);
+    ctx.tablebasePlyLimit = d;
+    iterationDepth.store(d, std::memory_order_relaxed);
     position.ply = 0;
-    extensionPlyLimit = std::min(2 * d - 1, MAX_ITERATION_DEPTH);
+    ctx.extensionPlyLimit = std::min(2 * d - 1, MAX_ITERATION_DEPTH);
     rootMovesLeft.store(total - firstIndex - 1, std::memory_order_relaxed);
 
     bool rootMoveCompleted = false;
@@ -217,19 +229,19 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
     try {
       ScoredMove& first = rootList[firstIndex];
       const int64_t firstStart = elapsedMs();
-      int score = -searchRootMove(side, first, SF_PV, d - 1, -beta, -alpha, position);
+      int score = -searchRootMove(ctx, side, first, SF_PV, d - 1, -beta, -alpha, position);
       stats.firstMoveSeconds = int((elapsedMs() - firstStart) / 1000);
       if (score <= alpha || score >= beta) {
         seedLine(side, position, rootList);
         if (score <= alpha)
-          score = -searchRootMove(side, first, SF_PV, d - 1, -alpha, INFINITE_SCORE, position);
+          score = -searchRootMove(ctx, side, first, SF_PV, d - 1, -alpha, INFINITE_SCORE, position);
         else
-          score = -searchRootMove(side, first, SF_PV, d - 1, -INFINITE_SCORE, -beta, position);
+          score = -searchRootMove(ctx, side, first, SF_PV, d - 1, -INFINITE_SCORE, -beta, position);
       }
       best = score;
       bestScore.store(score, std::memory_order_relaxed);
       setScore(first, score);
-      recordRootResult(side, position, rootList);
+      recordRootResult(ctx, side, position, rootList);
       thinkingLine(best, 0, secondsSinceStart(), d);
       rootMoveCompleted = true;
       stop = shouldStop(best - previousScore, d, stats);
@@ -239,27 +251,27 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
         if (!isUsable(w)) continue;
         currentRootMove.store(moveOf(w), std::memory_order_relaxed);
         rootMovesLeft.store(total - i - 1, std::memory_order_relaxed);
-        score = -searchRootMove(side, w, 0, d - 1, -best - 1, -best, position);
+        score = -searchRootMove(ctx, side, w, 0, d - 1, -best - 1, -best, position);
         if (score > best) {
           // Provisional: it beat the best on the zero window.
           bestScore.store(score, std::memory_order_relaxed);
           setScore(w, score);
-          recordRootResult(side, position, rootList);
+          recordRootResult(ctx, side, position, rootList);
           ++stats.changesThisIteration;
           ++stats.changesThisSearch;
           thinkingLine(score, 0, secondsSinceStart(), d);
 
           const int bound = isMateScore(best) ? INFINITE_SCORE : best + window;
-          score = -searchRootMove(side, w, SF_PV, d - 1, -bound, -best, position);
+          score = -searchRootMove(ctx, side, w, SF_PV, d - 1, -bound, -best, position);
           if (score >= bound) {
             seedLine(side, position, rootList);
-            score = -searchRootMove(side, w, SF_PV, d - 1, -INFINITE_SCORE, -bound, position);
+            score = -searchRootMove(ctx, side, w, SF_PV, d - 1, -INFINITE_SCORE, -bound, position);
           }
           // A challenger that only ties still replaces the old best.
           if (!isMateScore(score) && score == best) score = best + 1;
           best = score;
           bestScore.store(best, std::memory_order_relaxed);
-          recordRootResult(side, position, rootList);
+          recordRootResult(ctx, side, position, rootList);
           setScore(w, best);
           thinkingLine(best, 0, secondsSinceStart(), d);
         }
@@ -305,7 +317,7 @@ ScoredMove think(Game& game) {
   }
 
   game.positionFromGame(game.current);
-  snapshotRepetitions();
+  snapshotRepetitions(*searchThreads().main().repetitions);
   int depth = game.maxDepth;
   const int score = iterate(game, game.sideToMove, game.rootMoves, previousScore, ASPIRATION_WINDOW, startDepth,
                             game.targetTime, game.maxTime, depth, fresh, game.current);
@@ -326,8 +338,9 @@ Move ponder(Game& game) {
   ScoredMove replies[MOVE_LIST_CAPACITY];
   const uint32_t result = makeMoveFor(side, replies, game.ponderMove, false, position);
   if ((result & ILLEGAL_MARK) || (result & (RESULT_MATE | RESULT_STALEMATE))) return 0;
-  snapshotRepetitions();
-  const int occurrences = recordPosition(*SearchRepetitions, ~side, irreversible, position);
+  RepetitionTable& repetitions = *searchThreads().main().repetitions;
+  snapshotRepetitions(repetitions);
+  const int occurrences = recordPosition(repetitions, ~side, irreversible, position);
   if (occurrences == 3 || occurrences == FIFTY_MOVE_DRAW) return 0;
 
   bool fresh = true;
@@ -350,6 +363,37 @@ Move ponder(Game& game) {
   return game.ponderBestMove;
 }
 
+void searchAsHelper(SearchContext& ctx, Color side, std::vector<ScoredMove> rootList, Position position,
+                    int depthOffset, bool fresh) {
+  ctx.deepestPly = 0;
+  ctx.startSearch(position, side);
+  if (fresh) startOrdering(ctx.ordering);
+  ScoredMove* list = rootList.data();
+  try {
+    for (int d = depthOffset + 1; d < MAX_ITERATION_DEPTH; ++d) {
+      ctx.tablebasePlyLimit = d;
+      ctx.extensionPlyLimit = std::min(2 * d - 1, MAX_ITERATION_DEPTH);
+      position.ply = 0;
+      resetRootScores(list);
+      int best = -INFINITE_SCORE;
+      for (ScoredMove* w = list; *w; ++w) {
+        if (!isUsable(*w)) continue;
+        int score;
+        if (best == -INFINITE_SCORE) {
+          score = -searchRootMove(ctx, side, *w, SF_PV, d - 1, -INFINITE_SCORE, INFINITE_SCORE, position);
+        } else {
+          score = -searchRootMove(ctx, side, *w, 0, d - 1, -best - 1, -best, position);
+          if (score > best) score = -searchRootMove(ctx, side, *w, SF_PV, d - 1, -INFINITE_SCORE, -best, position);
+        }
+        setScore(*w, score);
+        best = std::max(best, score);
+      }
+      sortRootMoves(list);
+    }
+  } catch (const SearchAborted&) {
+  }
+}
+
 FixedDepthResult searchFixedDepth(Game& game, int depth) {
   const int targetTime = game.targetTime, maxTime = game.maxTime, maxDepth = game.maxDepth;
   const bool bookWasDisabled = bookDisabled;
@@ -363,7 +407,7 @@ FixedDepthResult searchFixedDepth(Game& game, int depth) {
   const ScoredMove chosen = think(game);
   result.move = moveOf(chosen);
   result.score = scoreOf(chosen);
-  result.nodes = nodeCount.load(std::memory_order_relaxed);
+  result.nodes = searchedNodes();
   result.depth = game.ponderDepth + 1;
   const PvLine line = displayLineCopy();
   for (Move m : line) {
@@ -380,8 +424,11 @@ FixedDepthResult searchFixedDepth(Game& game, int depth) {
 
 void resetSearchState(Game& game) {
   clearTable();
-  clearPawnTable();
-  clearOrderingTables();
+  searchThreads().forEach([](SearchContext& ctx) {
+    clearPawnTable(ctx.pawnCache);
+    ctx.ordering.clear();
+    clearChains(ctx.pv);
+  });
   clearAllLines();
   bestScore.store(NO_SCORE, std::memory_order_relaxed);
   game.ponderMove = game.ponderBestMove = 0;

@@ -7,6 +7,7 @@
 
 #include "board/game.h"
 #include "board/score.h"
+#include "search/context.h"
 
 namespace tarvelo {
 
@@ -26,6 +27,13 @@ Move ponder(Game& game);
 // last one completed on return; `fresh` is false when a ponder search is continued.
 int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int window, int startDepth, int softLimit,
             int hardLimit, int& depthLimit, bool fresh, Position& position);
+
+// A helper thread's search of the root the main search set up (`rootList`, 0-terminated):
+// iterations from depth 1 + `depthOffset` over every usable move with a full window for the first
+// and null windows for the rest, until its context's stop signal. Its results reach the main
+// search through the transposition table only.
+void searchAsHelper(SearchContext& ctx, Color side, std::vector<ScoredMove> rootList, Position position,
+                    int depthOffset, bool fresh);
 
 // Root list operations.
 void sortRootMoves(ScoredMove* list);

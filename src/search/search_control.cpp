@@ -7,11 +7,10 @@ namespace tarvelo {
 
 std::atomic<int> abortSearch{0};
 std::atomic<uint64_t> nodeLimit{NO_NODE_LIMIT};
-std::atomic<uint32_t> nodeCount{0};
 std::atomic<uint32_t> currentRootMove{0};
 std::atomic<int> rootMovesLeft{0};
 std::atomic<int> rootMovesTotal{0};
-std::atomic<int> tablebasePlyLimit{0};
+std::atomic<int> iterationDepth{0};
 std::atomic<int64_t> searchStartTime{0};
 std::atomic<int> postEnabled{0};
 

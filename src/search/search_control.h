@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/score.h"
+#include "board/search_board.h"
 #include "board/types.h"
 
 namespace tarvelo {
@@ -19,21 +20,21 @@ extern std::atomic<int> abortSearch;
 extern std::atomic<uint64_t> nodeLimit;
 constexpr uint64_t NO_NODE_LIMIT = UINT64_MAX;
 
-// Counters of the running search. Only the searching thread writes them; the "." status line
-// reads them from the main thread at any moment, so they are relaxed atomics.
-extern std::atomic<uint32_t> nodeCount;
+// The progress of the running search as the thread that reports and decides sees it. Only that
+// thread writes them; the "." status line reads them from the command loop at any moment, so
+// they are relaxed atomics.
 extern std::atomic<uint32_t> currentRootMove;
 extern std::atomic<int> rootMovesLeft;
 extern std::atomic<int> rootMovesTotal;
-extern std::atomic<int> tablebasePlyLimit;    // the iteration depth while iterations run
+extern std::atomic<int> iterationDepth;       // the iteration depth while iterations run
 extern std::atomic<int64_t> searchStartTime;  // elapsedMs() when the search started
+// Nodes searched by every search thread since the search started.
+uint32_t searchedNodes();
 
 // 1 = the search prints its thinking lines.
 extern std::atomic<int> postEnabled;
 
-// Score of a drawn position from the searching side's view, pawn = 400 (defined with the search
-// board). Set it through setDrawScore, which keeps it within +-DRAW_SCORE_LIMIT.
-extern std::atomic<int> drawScore;
+// Sets drawScore (the search board's setting) within +-DRAW_SCORE_LIMIT.
 void setDrawScore(int64_t score);
 
 // Milliseconds since the program started, from a monotonic clock.
@@ -41,12 +42,5 @@ int64_t elapsedMs();
 // Replaces the clock (tests); nullptr restores the monotonic one.
 using ClockSource = int64_t (*)();
 void setClockSource(ClockSource source);
-
-// One more node; the searching thread is the only writer, so no read-modify-write is needed.
-inline uint32_t countNode() {
-  uint32_t n = nodeCount.load(std::memory_order_relaxed) + 1;
-  nodeCount.store(n, std::memory_order_relaxed);
-  return n;
-}
 
 }  // namespace tarvelo

@@ -8,6 +8,7 @@
 
 #include "board/position.h"
 #include "board/search_board.h"
+#include "search/context.h"
 
 namespace tarvelo {
 
@@ -20,27 +21,18 @@ constexpr int SF_REDUCED = 0x800;      // the material-deficit reduction was app
 constexpr int ONE_PLY = 256;
 constexpr int MAX_PLY = 39;  // the deepest node; it only evaluates
 
-// Thrown from the node that first sees abortSearch and caught by the root search, which
+// Thrown from the node that first sees its stop signal and caught by the root search, which
 // reloads the board before it searches again.
 struct SearchAborted {};
-
-// Nodes with a ply above this get no extensions (2 x iteration depth - 1, at most 40; 0 during
-// the quick first pass).
-extern int extensionPlyLimit;
-
-// The deepest node ply the current search has entered (reset at each search start).
-extern int deepestPly;
 
 // Searches the node that `move` (a move of ~Us; 0 = null move) leads into. Scores are from Us's
 // point of view; ILLEGAL_SCORE when the entry move proves illegal.
 template <Color Us>
-int search(Move move, int flags, int depth, int alpha, int beta, const SearchState& parent);
+int search(SearchContext& ctx, Move move, int flags, int depth, int alpha, int beta, const SearchState& parent);
 
-// Loads `root` onto the search board and searches root move `move` of `side` to `depthPlies`;
+// Loads `root` onto the context's board and searches root move `move` of `side` to `depthPlies`;
 // the score is from the opponent's point of view.
-int searchRootMove(Color side, Move move, int flags, int depthPlies, int alpha, int beta, const Position& root);
-
-// The score of a draw in a node where `side` is to move.
-int drawValue(Color side);
+int searchRootMove(SearchContext& ctx, Color side, Move move, int flags, int depthPlies, int alpha, int beta,
+                   const Position& root);
 
 }  // namespace tarvelo

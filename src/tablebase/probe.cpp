@@ -5,9 +5,6 @@
 
 namespace tarvelo {
 
-int32_t probeMaterial[10];
-int32_t probeSquares[2][17];
-
 namespace {
 
 constexpr int KPPKP = 36;
@@ -53,6 +50,7 @@ void Tablebases::shutdown() {
 }
 
 int Tablebases::probe(MaterialCounts material, const int32_t (&squares)[2][SQUARE_LIST_SIZE], int side, int epSquare) {
+  const std::lock_guard lock(probing_);
   if (files_.registeredCount() == 0) return TABLEBASE_NO_VALUE;
   const std::optional<TableEntry> entry = locateTableEntry(material, squares, side, epSquare);
   return entry ? probeEntry(*entry) : TABLEBASE_NO_VALUE;
@@ -94,8 +92,8 @@ std::string initTablebases(std::string_view directories, int64_t cacheBytes) {
 
 void shutdownTablebases() { engineTablebases().shutdown(); }
 
-int probeTablebase(int side, int epSquare) {
-  return engineTablebases().probe(probeMaterial, probeSquares, side, epSquare);
+int probeTablebase(const ProbeInput& input, int side, int epSquare) {
+  return engineTablebases().probe(input.material, input.squares, side, epSquare);
 }
 
 }  // namespace tarvelo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -11,13 +12,6 @@
 #include "tablebase/registry.h"
 
 namespace tarvelo {
-
-// Probe input, filled by the caller from its board before each probe.
-// White's pawns, knights, bishops, rooks and queens, then Black's; kings are not counted.
-extern int32_t probeMaterial[10];
-// Per colour 17 squares (-1 = empty): king 0, queens 1-3, rooks 4-6, bishops 7-9, knights
-// 10-12, pawns 13-16, each man in piece-index order into the first free slot of its kind.
-extern int32_t probeSquares[2][17];
 
 // The probe's scale counts whole moves, not the search's plies: a won position scores
 // TABLEBASE_WON_ORIGIN - moves to mate, a lost one moves to be mated - TABLEBASE_LOST_ORIGIN, a
@@ -67,6 +61,8 @@ class Tablebases {
  private:
   RegisteredTables files_;
   BlockCache cache_;
+  // Search threads probe at once; the cache and the open files serve one at a time.
+  std::mutex probing_;
 };
 
 // The engine's tables, used by the search's probe.
@@ -75,9 +71,18 @@ Tablebases& engineTablebases();
 std::string initTablebases(std::string_view directories, int64_t cacheBytes);
 void shutdownTablebases();
 
-// The value for `side` to move (en-passant square -1 for none) of the position described by
-// probeMaterial and probeSquares, from the engine's tables: 0 draw, above 0 won, below 0 lost,
-// TABLEBASE_NO_VALUE when no registered table covers it.
-int probeTablebase(int side, int epSquare);
+// The probe's description of a position, filled by the caller from its board.
+struct ProbeInput {
+  // White's pawns, knights, bishops, rooks and queens, then Black's; kings are not counted.
+  int32_t material[MATERIAL_SLOTS];
+  // Per colour 17 squares (-1 = empty): king 0, queens 1-3, rooks 4-6, bishops 7-9, knights
+  // 10-12, pawns 13-16, each man in piece-index order into the first free slot of its kind.
+  int32_t squares[2][SQUARE_LIST_SIZE];
+};
+
+// The value for `side` to move (en-passant square -1 for none) of the position `input`
+// describes, from the engine's tables: 0 draw, above 0 won, below 0 lost, TABLEBASE_NO_VALUE
+// when no registered table covers it.
+int probeTablebase(const ProbeInput& input, int side, int epSquare);
 
 }  // namespace tarvelo

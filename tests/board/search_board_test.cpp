@@ -43,6 +43,7 @@ enum Exercised {
 class SearchBoardTest : public ::testing::Test {
  protected:
   Game game;
+  SearchBoard board;
   int seen[EXERCISED_COUNT] = {};
 
   Position setUpFen(const std::string& fen) {
@@ -69,38 +70,38 @@ class SearchBoardTest : public ::testing::Test {
   // After a move: the board arrays agree with the game side's make-move on `pos`, the castling
   // rights too, and every incremental field with a recomputation.
   void expectMatches(const Position& pos, const SearchState& s, const std::string& where) {
-    EXPECT_EQ(0, std::memcmp(searchBoard.pieceSquare, pos.pieceSquare, sizeof pos.pieceSquare)) << where;
-    EXPECT_EQ(0, std::memcmp(searchBoard.squarePiece, pos.squarePiece, sizeof pos.squarePiece)) << where;
-    EXPECT_EQ(0, std::memcmp(searchBoard.pieceKind, pos.pieceKind, sizeof pos.pieceKind)) << where;
+    EXPECT_EQ(0, std::memcmp(board.pieceSquare, pos.pieceSquare, sizeof pos.pieceSquare)) << where;
+    EXPECT_EQ(0, std::memcmp(board.squarePiece, pos.squarePiece, sizeof pos.squarePiece)) << where;
+    EXPECT_EQ(0, std::memcmp(board.pieceKind, pos.pieceKind, sizeof pos.pieceKind)) << where;
     EXPECT_EQ(0, std::memcmp(s.castleRights, pos.castleRights, sizeof pos.castleRights)) << where;
-    expectConsistent(s, where);
+    expectConsistent(board, s, where);
   }
 
   // Every legal move below `pos` down to `depth`, made and taken back on the search board.
   // Moves that make-move marks illegal must be found illegal by the entry test.
   void walkTree(const Position& pos, Color side, Move lastMove, const SearchState& parent, int depth) {
     SearchBoard before;
-    std::memcpy(&before, &searchBoard, sizeof before);
+    std::memcpy(&before, &board, sizeof before);
     const Color node = ~side;
     for (Move move : legalMoves(pos, side, lastMove, true)) {
       Position child = pos;
       ScoredMove replies[MOVE_LIST_CAPACITY];
       const bool legal = !(makeMoveFor(side, replies, move, false, child) & ILLEGAL_MARK);
       SearchState state;
-      const int captured = makeAsSearch(node, move, parent, state);
-      const bool illegal = node == WHITE ? entryMoveIllegal<WHITE>(move) : entryMoveIllegal<BLACK>(move);
+      const int captured = makeAsSearch(board, node, move, parent, state);
+      const bool illegal = node == WHITE ? board.entryMoveIllegal<WHITE>(move) : board.entryMoveIllegal<BLACK>(move);
       ASSERT_EQ(illegal, !legal) << std::hex << move;
       if (legal) {
         record(move, parent, captured, side);
         expectMatches(child, state, "move " + std::to_string(move));
-        const bool check = node == WHITE ? inCheck<WHITE>() : inCheck<BLACK>();
+        const bool check = node == WHITE ? board.inCheck<WHITE>() : board.inCheck<BLACK>();
         EXPECT_EQ(check, isAttacked(child, child.pieceSquare[colorBase(node)], side)) << std::hex << move;
         if (depth > 1) walkTree(child, node, move, state, depth - 1);
       } else {
         ++seen[ILLEGAL_REJECTED];
       }
-      unmakeAsSearch(node, move, captured);
-      ASSERT_EQ(0, std::memcmp(&before, &searchBoard, sizeof before)) << "take-back of " << std::hex << move;
+      unmakeAsSearch(board, node, move, captured);
+      ASSERT_EQ(0, std::memcmp(&before, &board, sizeof before)) << "take-back of " << std::hex << move;
     }
   }
 };
@@ -121,8 +122,8 @@ TEST_F(SearchBoardTest, PerftTreesKeepIncrementalFieldsAndRestoreTheBoard) {
   for (const std::string& fen : fens) {
     Position root = setUpFen(fen);
     const Color side = game.sideToMove;
-    const SearchState state = prepareRoot(root, side);
-    expectConsistent(state, fen);
+    const SearchState state = prepareRoot(board, root, side);
+    expectConsistent(board, state, fen);
     const Move lastMove = testkit::setUpDoubleStep(game);
     const int depth = legalMoves(root, side, lastMove).size() < 25 ? 3 : 2;
     walkTree(root, side, lastMove, state, depth);
@@ -140,37 +141,37 @@ TEST_F(SearchBoardTest, RandomLinesKeepIncrementalFieldsAndBoardOnlyRemakeRestor
     for (int game_ = 0; game_ < 6; ++game_) {
       Position pos = setUpFen(fen);
       Color side = game.sideToMove;
-      std::vector<SearchState> states{prepareRoot(pos, side)};
-      std::vector<SearchBoard> boards{searchBoard};
+      std::vector<SearchState> states{prepareRoot(board, pos, side)};
+      std::vector<SearchBoard> boards{board};
       std::vector<std::pair<Move, int>> made;
       Move last = testkit::setUpDoubleStep(game);
       for (int ply = 0; ply < 120; ++ply) {
         const std::vector<Move> moves = legalMoves(pos, side, last);
         if (moves.empty()) break;
-        const Move move = testkit::pickMove(moves, rng);
+        const Move move = testkit::pickMove(board, moves, rng);
         ScoredMove replies[MOVE_LIST_CAPACITY];
         makeMoveFor(side, replies, move, false, pos);
         const Color node = ~side;
         SearchState state;
-        const int captured = makeAsSearch(node, move, states.back(), state);
+        const int captured = makeAsSearch(board, node, move, states.back(), state);
         record(move, states.back(), captured, side);
         const std::string where = fen + " ply " + std::to_string(ply);
         expectMatches(pos, state, where);
 
-        SearchBoard after = searchBoard;
+        SearchBoard after = board;
         if (node == WHITE) {
-          unmakeOnBoard<WHITE>(move, captured);
-          ASSERT_EQ(0, std::memcmp(&boards.back(), &searchBoard, sizeof after)) << where;
-          remakeOnBoard<WHITE>(move);
+          board.unmakeOnBoard<WHITE>(move, captured);
+          ASSERT_EQ(0, std::memcmp(&boards.back(), &board, sizeof after)) << where;
+          board.remakeOnBoard<WHITE>(move);
         } else {
-          unmakeOnBoard<BLACK>(move, captured);
-          ASSERT_EQ(0, std::memcmp(&boards.back(), &searchBoard, sizeof after)) << where;
-          remakeOnBoard<BLACK>(move);
+          board.unmakeOnBoard<BLACK>(move, captured);
+          ASSERT_EQ(0, std::memcmp(&boards.back(), &board, sizeof after)) << where;
+          board.remakeOnBoard<BLACK>(move);
         }
-        ASSERT_EQ(0, std::memcmp(&after, &searchBoard, sizeof after)) << where;
+        ASSERT_EQ(0, std::memcmp(&after, &board, sizeof after)) << where;
 
         states.push_back(state);
-        boards.push_back(searchBoard);
+        boards.push_back(board);
         made.emplace_back(move, captured);
         last = move;
         side = node;
@@ -178,8 +179,8 @@ TEST_F(SearchBoardTest, RandomLinesKeepIncrementalFieldsAndBoardOnlyRemakeRestor
       // Take the whole line back: every earlier board comes back byte for byte.
       while (!made.empty()) {
         boards.pop_back();
-        unmakeAsSearch(side, made.back().first, made.back().second);
-        ASSERT_EQ(0, std::memcmp(&boards.back(), &searchBoard, sizeof(SearchBoard))) << fen;
+        unmakeAsSearch(board, side, made.back().first, made.back().second);
+        ASSERT_EQ(0, std::memcmp(&boards.back(), &board, sizeof(SearchBoard))) << fen;
         made.pop_back();
         side = ~side;
       }
@@ -190,16 +191,17 @@ TEST_F(SearchBoardTest, RandomLinesKeepIncrementalFieldsAndBoardOnlyRemakeRestor
 
 // Out of check, each move is judged without being made; making it and testing the king must agree.
 template <Color Us>
-void expectEvasionsAgree(const SearchState& state, Move lastMove, const std::string& where, int& judged) {
+void expectEvasionsAgree(SearchBoard& board, const SearchState& state, Move lastMove, const std::string& where,
+                         int& judged) {
   ScoredMove list[MOVE_LIST_CAPACITY];
-  generateMoves<Us>(list, state, lastMove);
-  const CheckEvasions<Us> evasions;
+  generateMoves<Us>(board, list, state, lastMove);
+  const CheckEvasions<Us> evasions(board);
   for (const ScoredMove* w = list; *w; ++w) {
     const Move move = moveOf(*w);
     SearchState child = state;
-    const int captured = makeEntryMove<~Us>(move, child);
-    const bool safe = !entryMoveIllegal<~Us>(move);
-    unmakeEntryMove<~Us>(move, captured);
+    const int captured = board.makeEntryMove<~Us>(move, child);
+    const bool safe = !board.entryMoveIllegal<~Us>(move);
+    board.unmakeEntryMove<~Us>(move, captured);
     ASSERT_EQ(evasions.legal(move), safe) << where << " move " << std::hex << move;
     ++judged;
   }
@@ -214,24 +216,24 @@ TEST_F(SearchBoardTest, CheckEvasionsAgreeWithMakingEachMove) {
     for (int line = 0; line < 40; ++line) {
       Position pos = setUpFen(fen);
       Color side = game.sideToMove;
-      SearchState state = prepareRoot(pos, side);
+      SearchState state = prepareRoot(board, pos, side);
       Move last = testkit::setUpDoubleStep(game);
       for (int ply = 0; ply < 80; ++ply) {
         const std::string where = fen + " line " + std::to_string(line) + " ply " + std::to_string(ply);
-        if (side == WHITE ? inCheck<WHITE>() : inCheck<BLACK>()) {
+        if (side == WHITE ? board.inCheck<WHITE>() : board.inCheck<BLACK>()) {
           ++checks;
           if (side == WHITE)
-            expectEvasionsAgree<WHITE>(state, last, where, judged);
+            expectEvasionsAgree<WHITE>(board, state, last, where, judged);
           else
-            expectEvasionsAgree<BLACK>(state, last, where, judged);
+            expectEvasionsAgree<BLACK>(board, state, last, where, judged);
         }
         const std::vector<Move> moves = legalMoves(pos, side, last);
         if (moves.empty()) break;
-        const Move move = testkit::pickMove(moves, rng);
+        const Move move = testkit::pickMove(board, moves, rng);
         ScoredMove replies[MOVE_LIST_CAPACITY];
         makeMoveFor(side, replies, move, false, pos);
         SearchState child;
-        makeAsSearch(~side, move, state, child);
+        makeAsSearch(board, ~side, move, state, child);
         state = child;
         last = move;
         side = ~side;
@@ -241,15 +243,15 @@ TEST_F(SearchBoardTest, CheckEvasionsAgreeWithMakingEachMove) {
   EXPECT_GT(judged, 2000);
 }
 
-// Plays `moves` (coordinates) from `fen` on the search board and returns the last state.
-SearchState playLine(Game& game, const std::string& fen, std::initializer_list<Move> moves) {
+// Plays `moves` (coordinates) from `fen` on `board` and returns the last state.
+SearchState playLine(Game& game, SearchBoard& board, const std::string& fen, std::initializer_list<Move> moves) {
   EXPECT_EQ(setPositionFromText(game, fen), 0);
   Position pos = game.current;
   Color side = game.sideToMove;
-  SearchState state = prepareRoot(pos, side);
+  SearchState state = prepareRoot(board, pos, side);
   for (Move move : moves) {
     SearchState child;
-    makeAsSearch(~side, move, state, child);
+    makeAsSearch(board, ~side, move, state, child);
     state = child;
     side = ~side;
   }
@@ -260,13 +262,13 @@ constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - 
 constexpr Move mv(const char* from, const char* to, Move flag = 0) { return encodeMove(sq(from), sq(to), flag); }
 
 TEST_F(SearchBoardTest, BlackCastlingSetsFlagsAndSwapsTheCastlingWord) {
-  SearchState s = playLine(game, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", {BLACK_OO});
+  SearchState s = playLine(game, board, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", {BLACK_OO});
   EXPECT_EQ(s.castleRights[BLACK_KING_SIDE], CASTLED);
   EXPECT_EQ(s.castleRights[BLACK_QUEEN_SIDE], RIGHT_LOST);
-  EXPECT_EQ(searchBoard.squarePiece[sq("f8")], 19);
-  EXPECT_EQ(searchBoard.squarePiece[sq("h8")], EMPTY);
+  EXPECT_EQ(board.squarePiece[sq("f8")], 19);
+  EXPECT_EQ(board.squarePiece[sq("h8")], EMPTY);
   // Black's castling word moved from rights 3 to rights 0.
-  SearchState before = playLine(game, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", {});
+  SearchState before = playLine(game, board, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", {});
   uint32_t diff = before.hashKey ^ s.hashKey;
   uint32_t pieces = Tables.zobrist32[keyIndex(16, KING, sq("e8"))] ^ Tables.zobrist32[keyIndex(16, KING, sq("g8"))] ^
                     Tables.zobrist32[keyIndex(19, ROOK, sq("h8"))] ^ Tables.zobrist32[keyIndex(19, ROOK, sq("f8"))];
@@ -284,17 +286,17 @@ TEST_F(SearchBoardTest, PromotionValuesComeFromTheSearchSetByKind) {
   };
   for (const Case& c : {Case{PROMOTE_QUEEN, QUEEN, 4400}, Case{PROMOTE_ROOK, ROOK, 2200},
                         Case{PROMOTE_BISHOP, BISHOP, 1440}, Case{PROMOTE_KNIGHT, KNIGHT, 1400}}) {
-    SearchState root = playLine(game, fen, {});
-    SearchState s = playLine(game, fen, {mv("b7", "b8", c.flag)});
-    const int man = searchBoard.squarePiece[sq("b8")];
-    EXPECT_EQ(searchBoard.pieceKind[man], c.kind);
-    EXPECT_EQ(searchBoard.pieceValue[man], c.value);
+    SearchState root = playLine(game, board, fen, {});
+    SearchState s = playLine(game, board, fen, {mv("b7", "b8", c.flag)});
+    const int man = board.squarePiece[sq("b8")];
+    EXPECT_EQ(board.pieceKind[man], c.kind);
+    EXPECT_EQ(board.pieceValue[man], c.value);
     EXPECT_EQ(s.material - root.material, c.value - PAWN_VALUE);
     EXPECT_EQ(s.nonPawnMaterial[WHITE], c.value);
     // The promoted man has left the pawn keys altogether.
     EXPECT_EQ(s.pawnHashKey, 0u);
     EXPECT_EQ(s.pawnCheckKey, 0u);
-    expectConsistent(s, "promotion");
+    expectConsistent(board, s, "promotion");
   }
 }
 
@@ -304,10 +306,10 @@ TEST_F(SearchBoardTest, ImbalanceMarksFollowCapturesAgainstTheRootMaterial) {
   // White to move at the root (ply 0): 1. Kf1 Bxb2 (made at parent ply 1; White a pawn behind)
   // 2. Kg1 Kf8 3. Rxh7 (made at parent ply 4; level with the root again).
   const std::string fen = "6k1/7p/8/8/8/2b5/1P5R/6K1 w - - 0 1";
-  SearchState s = playLine(game, fen, {mv("g1", "f1"), mv("c3", "b2")});
+  SearchState s = playLine(game, board, fen, {mv("g1", "f1"), mv("c3", "b2")});
   EXPECT_EQ(s.imbalanceStartPly, 1);
   EXPECT_EQ(s.whiteRestoreDelay, 0);
-  s = playLine(game, fen, {mv("g1", "f1"), mv("c3", "b2"), mv("f1", "g1"), mv("g8", "f8"), mv("h2", "h7")});
+  s = playLine(game, board, fen, {mv("g1", "f1"), mv("c3", "b2"), mv("f1", "g1"), mv("g8", "f8"), mv("h2", "h7")});
   EXPECT_EQ(s.imbalanceStartPly, 0);
   EXPECT_EQ(s.whiteRestoreDelay, 4 - 1 - 1);
   EXPECT_EQ(s.blackRestoreDelay, 0);
@@ -315,22 +317,22 @@ TEST_F(SearchBoardTest, ImbalanceMarksFollowCapturesAgainstTheRootMaterial) {
 
 TEST_F(SearchBoardTest, EnPassantLeavesTheImbalanceMarksAlone) {
   // Black is to move at the root; the en-passant capture puts Black a pawn ahead.
-  SearchState s = playLine(game, "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", {mv("d4", "e3", EN_PASSANT)});
-  EXPECT_EQ(searchBoard.pieceSquare[12], CAPTURED);
-  EXPECT_EQ(searchBoard.squarePiece[sq("e4")], EMPTY);
+  SearchState s = playLine(game, board, "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", {mv("d4", "e3", EN_PASSANT)});
+  EXPECT_EQ(board.pieceSquare[12], CAPTURED);
+  EXPECT_EQ(board.squarePiece[sq("e4")], EMPTY);
   EXPECT_EQ(s.imbalanceStartPly, 0);
   EXPECT_EQ(s.pawnFiles[WHITE], 0);
   EXPECT_EQ(s.pawnFiles[BLACK], 1 << 4);
 }
 
 TEST_F(SearchBoardTest, NullMoveChangesNothing) {
-  SearchState root = playLine(game, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {});
-  SearchBoard before = searchBoard;
+  SearchState root = playLine(game, board, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {});
+  SearchBoard before = board;
   SearchState s = root;
-  EXPECT_EQ(makeEntryMove<BLACK>(NO_MOVE, s), EMPTY);
+  EXPECT_EQ(board.makeEntryMove<BLACK>(NO_MOVE, s), EMPTY);
   EXPECT_EQ(0, std::memcmp(&s, &root, sizeof s));
-  unmakeEntryMove<BLACK>(NO_MOVE, EMPTY);
-  EXPECT_EQ(0, std::memcmp(&before, &searchBoard, sizeof before));
+  board.unmakeEntryMove<BLACK>(NO_MOVE, EMPTY);
+  EXPECT_EQ(0, std::memcmp(&before, &board, sizeof before));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "driver/startup.h"
 #include "hash/transposition.h"
 #include "search/search_control.h"
+#include "search/threads.h"
 
 namespace tarvelo {
 namespace {
@@ -58,6 +59,13 @@ TEST(Config, FileLines) {
     EXPECT_EQ(config.tablebaseCacheBytes, c.cacheBytes) << c.text;
     EXPECT_EQ(config.tablebasePath, c.path) << c.text;
   }
+}
+
+TEST(Config, ThreadsKey) {
+  EXPECT_EQ(configFrom("").threads, 1);
+  EXPECT_EQ(configFrom("THREADS=2\n").threads, 2);
+  EXPECT_EQ(configFrom("threads = 4\nHASHTABLE=20\n").threads, 4);
+  EXPECT_EQ(configFrom("THREADS 2\n").threads, 1);  // no '=': ignored
 }
 
 TEST(Config, LongLinesAreReadWhole) {
@@ -127,6 +135,18 @@ TEST_F(StartUp, PlainStartReadsTheConfiguration) {
   EXPECT_EQ(MainTable.bits, 19);
   EXPECT_EQ(drawScore.load(), 200);
   EXPECT_TRUE(printed.empty());
+}
+
+// The configured thread count is held to what the engine can run; the default is one thread.
+TEST_F(StartUp, ThreadCountFromTheConfiguration) {
+  for (const auto& [line, threads] : {std::pair{"", 1}, std::pair{"THREADS=2\n", 2}, std::pair{"THREADS=0\n", 1},
+                                      std::pair{"THREADS=1000\n", MAX_SEARCH_THREADS}}) {
+    write("tarvelo.cfg", std::string("HASHTABLE=19\n") + line);
+    config = EngineConfig{};
+    EXPECT_EQ(start({}), StartMode::PLAY) << line;
+    EXPECT_EQ(searchThreads().count(), threads) << line;
+  }
+  searchThreads().setCount(1);
 }
 
 TEST_F(StartUp, HashSizeBeforeTheGameFileIsUsedForIt) {

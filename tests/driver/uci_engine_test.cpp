@@ -17,6 +17,7 @@
 #include "hash/transposition.h"
 #include "search/root.h"
 #include "search/search_control.h"
+#include "search/threads.h"
 #include "search/time.h"
 #include "tablebase/probe.h"
 #include "tablebase/table_directory.h"
@@ -209,6 +210,7 @@ class UciOptionsTest : public ::testing::Test {
   ~UciOptionsTest() override {
     bookDisabled = false;
     setDrawScore(0);
+    searchThreads().setCount(1);
     allocateTables(19);
   }
   EngineConfig config;
@@ -244,10 +246,13 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   change = options.set("name Draw Score value 8000");
   EXPECT_EQ(change.notes, std::vector<std::string>{"setoption: Draw Score 8000 is out of range, 7999 used"});
   EXPECT_EQ(drawScore.load(), 31996);
+  EXPECT_TRUE(options.set("name Threads value 2").notes.empty());
+  EXPECT_EQ(searchThreads().count(), 2);
+  EXPECT_EQ(config.threads, 2);
 
   // Malformed values change nothing.
   for (const char* text : {"name NalimovCache value many", "name Draw Score value", "name Ponder value 1",
-                           "name Hash value 16MB", "name Hash"}) {
+                           "name Hash value 16MB", "name Hash", "name Threads value two"}) {
     change = options.set(text);
     EXPECT_EQ(change.notes.size(), 1u) << text;
     EXPECT_FALSE(change.tablesReallocated) << text;
@@ -256,6 +261,10 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   EXPECT_EQ(drawScore.load(), 31996);
   EXPECT_TRUE(options.ponder);
   EXPECT_EQ(MainTable.bits, 20);
+  EXPECT_EQ(searchThreads().count(), 2);
+  change = options.set("name Threads value 0");
+  EXPECT_EQ(change.notes, std::vector<std::string>{"setoption: Threads 0 is out of range, 1 used"});
+  EXPECT_EQ(searchThreads().count(), 1);
 }
 
 // The interface sets the table path after start-up: the engine registers the tables there, and
@@ -295,6 +304,7 @@ TEST_F(UciOptionsTest, DeclarationsShowTheSettingsInUse) {
                                         "option name NalimovPath type string default /tb",
                                         "option name NalimovCache type spin default 1 min 1 max 64",
                                         "option name Draw Score type spin default 25 min -7999 max 7999",
+                                        "option name Threads type spin default 1 min 1 max 64",
                                     }));
 }
 
@@ -403,8 +413,8 @@ TEST_F(UciEngineTest, TheGameGoesOnWithWhatTheSearchKnows) {
   EXPECT_EQ(out.take(), (std::vector<std::string>{"bestmove g1f3 ponder e7e5", "bestmove g1f3"}));
 
   // An entry the table holds, as a search would have left it.
-  const auto held = [] { return entryBound(MainTable.entries[5]) == BOUND_EXACT; };
-  storeEntry(MainTable.entries[5], 12345, 678, 0, NO_MOVE, BOUND_EXACT, 3, 0);
+  const auto held = [] { return entryBound(MainTable.slots[5].load()) == BOUND_EXACT; };
+  storeEntry(MainTable.slots[5], 12345, 678, 0, NO_MOVE, BOUND_EXACT, 3, 0);
   send({"position startpos moves d2d4 d7d5", "go depth 1"});
   waitIdle();
   EXPECT_EQ(seenExpected, NO_MOVE);  // not the game the expectation was for

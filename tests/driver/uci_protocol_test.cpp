@@ -73,6 +73,7 @@ const std::vector<std::string> HANDSHAKE = {
     "option name NalimovPath type string default <empty>",
     "option name NalimovCache type spin default 1 min 1 max 64",
     "option name Draw Score type spin default 0 min -7999 max 7999",
+    "option name Threads type spin default 1 min 1 max 64",
     "uciok",
 };
 
@@ -205,6 +206,36 @@ TEST(UciProtocol, HandshakeAndSearches) {
   for (const Transcript& t : transcripts) play(t);
 }
 
+// With two threads every kind of search runs and ends as with one: the helper stops with the
+// search that reports, whatever ends it.
+TEST(UciProtocol, SearchesWithTwoThreads) {
+  const Step twoThreads{"setoption name Threads value 2", {}};
+  const std::vector<Transcript> transcripts = {
+      {"depth, nodes and time",
+       {twoThreads,
+        {"position startpos moves e2e4 e7e5", {}},
+        {"go depth 6", {"info depth 6 <any> pv <any>", BESTMOVE}},
+        {"go nodes 20000", {BESTMOVE}},
+        {"go movetime 300", {BESTMOVE}},
+        {"go wtime 2000 btime 2000 winc 100 binc 100", {BESTMOVE}}}},
+      {"infinite and ponder, stopped",
+       {twoThreads,
+        {"go infinite", {}},
+        {"isready", {"readyok"}, 300ms},
+        {"stop", {BESTMOVE}},
+        {"position startpos moves d2d4", {}},
+        {"go ponder wtime 60000 btime 60000", {}},
+        {"isready", {"readyok"}, 300ms},
+        {"ponderhit", {}},
+        {"stop", {BESTMOVE}}}},
+      {"mate found with two threads",
+       {twoThreads,
+        {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {}},
+        {"go mate 1", {"info depth 1 <any>score mate 1 <any> pv a1a8", "bestmove a1a8"}}}},
+  };
+  for (const Transcript& t : transcripts) play(t);
+}
+
 // Each position is checked by moves that are legal only if it was set up right, then searched.
 TEST(UciProtocol, Positions) {
   const std::string illegal = "info string position: illegal move ";
@@ -249,12 +280,14 @@ TEST(UciProtocol, Options) {
         {"setoption name NalimovPath value /tables/five men", {"info string endgame tables: 0 table files registered"}},
         {"setoption name NalimovCache value 16", {"info string endgame tables: 0 table files registered"}},
         {"setoption name Draw Score value 25", {}},
+        {"setoption name Threads value 2", {}},
         {"uci",
          {"id name Tarvelo 1.00", "id author <any>", "option name Hash type spin default 64 min 8 max 256",
           "option name Ponder type check default true", "option name OwnBook type check default false",
           "option name NalimovPath type string default /tables/five men",
           "option name NalimovCache type spin default 16 min 1 max 64",
-          "option name Draw Score type spin default 25 min -7999 max 7999", "uciok"}},
+          "option name Draw Score type spin default 25 min -7999 max 7999",
+          "option name Threads type spin default 2 min 1 max 64", "uciok"}},
         {"setoption name NalimovPath value <empty>", {"info string endgame tables: 0 table files registered"}},
         {"setoption name NalimovPath", {"info string endgame tables: 0 table files registered"}},
         {"go depth 1", {BESTMOVE}}}},
@@ -268,6 +301,7 @@ TEST(UciProtocol, Options) {
           "info string endgame tables: 0 table files registered"}},
         {"setoption name Draw Score value -10000",
          {"info string setoption: Draw Score -10000 is out of range, -7999 used"}},
+        {"setoption name Threads value 65", {"info string setoption: Threads 65 is out of range, 64 used"}},
         {"go depth 1", {BESTMOVE}}}},
       {"malformed: nothing changes",
        {{"setoption name Hash value lots", {"info string setoption: Hash needs a whole number, not \"lots\""}},

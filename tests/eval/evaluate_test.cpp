@@ -16,25 +16,22 @@ namespace {
 class EvaluateTest : public ::testing::Test {
  protected:
   Game game;
-  PawnTable savedTable;
+  SearchBoard board;
+  PawnTable noPawnCache;  // computed every time
   int savedDraw = 0;
 
-  void SetUp() override {
-    savedTable = PawnCache;
-    PawnCache = {};  // computed every time
-    savedDraw = drawScore.load();
-  }
-  void TearDown() override {
-    PawnCache = savedTable;
-    drawScore.store(savedDraw);
-  }
+  // The draw score is an engine setting: put back what the other tests expect.
+  void SetUp() override { savedDraw = drawScore.load(); }
+  void TearDown() override { drawScore.store(savedDraw); }
+
+  int evaluate(Color side, SearchState& s) { return tarvelo::evaluate(board, noPawnCache, side, s); }
 
   // The position prepared as a search prepares its root, evaluated for the side to move.
   int evaluateFen(const std::string& fen, EvalTerms& terms) {
     EXPECT_EQ(setPositionFromText(game, fen), 0) << fen;
     Position pos = game.current;
-    SearchState s = testkit::prepareRoot(pos, game.sideToMove);
-    return evaluate(game.sideToMove, s, terms);
+    SearchState s = testkit::prepareRoot(board, pos, game.sideToMove);
+    return tarvelo::evaluate(board, noPawnCache, game.sideToMove, s, terms);
   }
 };
 
@@ -75,11 +72,12 @@ TEST_F(EvaluateTest, KnownPositionsEvaluateToTheirWorkedOutValues) {
 }
 
 TEST_F(EvaluateTest, PieceSquareValuesWithTheBlackKingOnE8) {
-  buildPieceSquareTables(4, 60);
-  EXPECT_EQ(WhitePst[KNIGHT][28], 45);  // e4: 5 * (7 - 4) + 30
-  EXPECT_EQ(WhitePst[KNIGHT][0], 0);    // a1: distance 7, outer ring
-  EXPECT_EQ(WhitePst[ROOK][52], 93);    // e7: 3 * 6 + 10 / 2 + 70
-  EXPECT_EQ(WhitePst[QUEEN][3], 0);     // d1: ring 3, distance 7
+  PieceSquareTables pst;
+  pst.build(4, 60);
+  EXPECT_EQ(pst.white[KNIGHT][28], 45);  // e4: 5 * (7 - 4) + 30
+  EXPECT_EQ(pst.white[KNIGHT][0], 0);    // a1: distance 7, outer ring
+  EXPECT_EQ(pst.white[ROOK][52], 93);    // e7: 3 * 6 + 10 / 2 + 70
+  EXPECT_EQ(pst.white[QUEEN][3], 0);     // d1: ring 3, distance 7
 }
 
 // A bishop caught on h7 by ...g6 with the f-pawn at home costs 475 in every phase it can occur in.
@@ -109,7 +107,7 @@ TEST_F(EvaluateTest, TrappedBishopCostsInPhasesZeroToThree) {
 TEST_F(EvaluateTest, ScoreIsSeenFromTheSideToMoveAndPhaseIsWrittenBack) {
   ASSERT_EQ(setPositionFromText(game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 0);
   Position pos = game.current;
-  SearchState s = testkit::prepareRoot(pos, WHITE);
+  SearchState s = testkit::prepareRoot(board, pos, WHITE);
   s.phase = 3;  // a later phase is recomputed from the men, never kept
   const int white = evaluate(WHITE, s);
   EXPECT_EQ(s.phase, 1);

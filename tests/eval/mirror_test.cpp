@@ -101,37 +101,29 @@ enum Term {
 class MirrorTest : public ::testing::Test {
  protected:
   Game game;
-  PawnTable savedTable;
+  SearchBoard board;
+  PawnTable pawnCache;
   int savedDraw = 0;
   int fired[TERM_COUNT] = {};
   int compared = 0;
 
+  // The draw score is an engine setting: put back what the other tests expect.
   void SetUp() override {
-    savedTable = PawnCache;
-    PawnCache = {};
-    ASSERT_TRUE(allocatePawnTable(16));
+    ASSERT_TRUE(allocatePawnTable(pawnCache, 16));
     savedDraw = drawScore.load();
     drawScore.store(120);  // a draw score that differs between the colours
   }
-  void TearDown() override {
-    freePawnTable();
-    PawnCache = savedTable;
-    drawScore.store(savedDraw);
-  }
+  void TearDown() override { drawScore.store(savedDraw); }
 
-  // Evaluates the position on the search board and its mirror, and restores everything.
+  // Evaluates the position on `board` and its mirror, built on a board of its own.
   void expectMirrorEqual(Color side, const SearchState& state, const std::string& where) {
-    const SearchBoard board = searchBoard;
-    const RootReference root = Root;
-    const int savedRootSide = rootSide;
-
     SearchState s = state;
     EvalTerms t;
-    const int score = evaluate(side, s, t);
+    const int score = evaluate(board, pawnCache, side, s, t);
     EXPECT_EQ(score % 4, 0) << where;
     record(t);
 
-    SearchBoard& m = searchBoard;
+    SearchBoard m;
     for (int& square : m.squarePiece) square = EMPTY;
     for (int i = 0; i < 32; ++i) {
       const int square = board.pieceSquare[i], kind = board.pieceKind[i];
@@ -140,15 +132,18 @@ class MirrorTest : public ::testing::Test {
       m.pieceKind[i ^ 16] = kind == WHITE_PAWN ? BLACK_PAWN : kind == BLACK_PAWN ? WHITE_PAWN : kind;
       m.pieceValue[i ^ 16] = board.pieceValue[i];
     }
-    rebuildOccupancy();
-    Root.material = -root.material;
+    m.pieceKind[EMPTY] = board.pieceKind[EMPTY];
+    m.pieceValue[EMPTY] = board.pieceValue[EMPTY];
+    m.rebuildOccupancy();
+    const RootReference& root = board.root;
+    m.root.material = -root.material;
     for (int c = 0; c < 2; ++c) {
-      Root.pieceCount[c] = root.pieceCount[1 - c];
-      Root.pawnCount[c] = root.pawnCount[1 - c];
-      Root.kingSquare[c] = root.kingSquare[1 - c] ^ 56;
+      m.root.pieceCount[c] = root.pieceCount[1 - c];
+      m.root.pawnCount[c] = root.pawnCount[1 - c];
+      m.root.kingSquare[c] = root.kingSquare[1 - c] ^ 56;
     }
-    buildPieceSquareTables(Root.kingSquare[WHITE], Root.kingSquare[BLACK]);
-    rootSide = 1 - savedRootSide;
+    m.root.pst.build(m.root.kingSquare[WHITE], m.root.kingSquare[BLACK]);
+    m.rootSide = ~board.rootSide;
 
     SearchState ms = state;
     const int rights[4] = {state.castleRights[1], state.castleRights[0], state.castleRights[3], state.castleRights[2]};
@@ -163,12 +158,12 @@ class MirrorTest : public ::testing::Test {
     ms.pstScore = -state.pstScore;
     ms.whiteRestoreDelay = state.blackRestoreDelay;
     ms.blackRestoreDelay = state.whiteRestoreDelay;
-    ms = testkit::recomputedState(ms);  // new keys; the rest must already agree
+    ms = testkit::recomputedState(m, ms);  // new keys; the rest must already agree
     EXPECT_EQ(ms.pstScore, -state.pstScore) << where << ": piece-square tables are not mirrored";
     EXPECT_EQ(ms.material, -state.material) << where;
 
     EvalTerms mt;
-    const int mirrored = evaluate(~side, ms, mt);
+    const int mirrored = evaluate(m, pawnCache, ~side, ms, mt);
     EXPECT_EQ(score, mirrored) << where << "\nterms (white, mirror): phase " << t.phase << " " << mt.phase
                                << " material " << t.material << " " << -mt.material << " pst " << t.pieceSquare << " "
                                << -mt.pieceSquare << " pawns " << t.pawns << " " << -mt.pawns << " mobility "
@@ -180,11 +175,6 @@ class MirrorTest : public ::testing::Test {
                                << " trading " << t.trading << " " << -mt.trading << " endgame " << t.endgame << " "
                                << -mt.endgame;
     ++compared;
-
-    searchBoard = board;
-    Root = root;
-    buildPieceSquareTables(Root.kingSquare[WHITE], Root.kingSquare[BLACK]);
-    rootSide = savedRootSide;
   }
 
   void record(const EvalTerms& t) {
@@ -215,7 +205,7 @@ TEST_F(MirrorTest, EveryPositionEvaluatesLikeItsColourMirror) {
     for (int walk = 0; walk < 4; ++walk) {
       Position pos = game.current;
       Color side = game.sideToMove;
-      SearchState state = prepareRoot(pos, side);
+      SearchState state = prepareRoot(board, pos, side);
       expectMirrorEqual(side, state, fen);
       if (walk > 0) {
         // Random play from here; the states carry the imbalance marks of the line.
@@ -223,11 +213,11 @@ TEST_F(MirrorTest, EveryPositionEvaluatesLikeItsColourMirror) {
         for (int ply = 0; ply < 60; ++ply) {
           const std::vector<Move> moves = legalMoves(pos, side, last);
           if (moves.empty()) break;
-          const Move move = testkit::pickMove(moves, rng);
+          const Move move = testkit::pickMove(board, moves, rng);
           ScoredMove replies[MOVE_LIST_CAPACITY];
           makeMoveFor(side, replies, move, false, pos);
           SearchState child;
-          makeAsSearch(~side, move, state, child);
+          makeAsSearch(board, ~side, move, state, child);
           state = child;
           side = ~side;
           last = move;

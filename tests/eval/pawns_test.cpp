@@ -18,33 +18,23 @@ namespace {
 class PawnsTest : public ::testing::Test {
  protected:
   Game game;
-  PawnTable savedTable;
+  SearchBoard board;
+  PawnTable pawnCache, noPawnCache;
 
-  void SetUp() override {
-    savedTable = PawnCache;
-    PawnCache = {};
-    ASSERT_TRUE(allocatePawnTable(16));
-  }
-  void TearDown() override {
-    freePawnTable();
-    PawnCache = savedTable;
-  }
+  void SetUp() override { ASSERT_TRUE(allocatePawnTable(pawnCache, 16)); }
 
   SearchState setUpFen(const std::string& fen) {
     EXPECT_EQ(setPositionFromText(game, fen), 0) << fen;
     Position pos = game.current;
-    return testkit::prepareRoot(pos, game.sideToMove);
+    return testkit::prepareRoot(board, pos, game.sideToMove);
   }
 
-  PawnEval uncached(const SearchState& s, Color side) {
-    PawnTable table = PawnCache;
-    PawnCache = {};
-    PawnEval e = evaluatePawns(s, side);
-    PawnCache = table;
-    return e;
-  }
+  PawnEval cached(const SearchState& s, Color side) { return evaluatePawns(board, pawnCache, s, side); }
+  PawnEval uncached(const SearchState& s, Color side) { return evaluatePawns(board, noPawnCache, s, side); }
 
-  PawnEntry& slotOf(const SearchState& s, Color side) { return PawnCache.entries[pawnSlot(s.pawnHashKey, side)]; }
+  PawnEntry& slotOf(const SearchState& s, Color side) {
+    return pawnCache.entries[pawnSlot(pawnCache, s.pawnHashKey, side)];
+  }
 };
 
 constexpr int sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
@@ -79,13 +69,13 @@ TEST_F(PawnsTest, StructuresScoreTheirWorkedOutValues) {
 
 TEST_F(PawnsTest, MostAdvancedPasserIsReportedNotTheHighestFile) {
   SearchState s = setUpFen("rnbk4/3p4/1P6/8/6P1/8/8/RNBK4 w - - 0 1");
-  EXPECT_EQ(evaluatePawns(s, WHITE).whitePassed, sq("b6"));
-  EXPECT_EQ(evaluatePawns(s, WHITE).blackPassed, sq("d7"));
+  EXPECT_EQ(cached(s, WHITE).whitePassed, sq("b6"));
+  EXPECT_EQ(cached(s, WHITE).blackPassed, sq("d7"));
 }
 
 TEST_F(PawnsTest, InitialPositionIsLevelWithoutPassers) {
   SearchState s = setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  const PawnEval e = evaluatePawns(s, WHITE);
+  const PawnEval e = cached(s, WHITE);
   EXPECT_EQ(e.score, 0);
   EXPECT_EQ(e.whitePassed, 0);
   EXPECT_EQ(e.blackPassed, 0);
@@ -93,26 +83,26 @@ TEST_F(PawnsTest, InitialPositionIsLevelWithoutPassers) {
 
 TEST_F(PawnsTest, RuleOfTheSquareInPawnEndings) {
   SearchState outside = setUpFen("k7/8/8/4P3/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(evaluatePawns(outside, WHITE).score, 2000 + 266 * 4);
+  EXPECT_EQ(cached(outside, WHITE).score, 2000 + 266 * 4);
   // Such a result depends on the side to move and the kings, so it is not stored.
   EXPECT_NE(uint32_t(slotOf(outside, WHITE).keyLo), uint32_t(outside.pawnCheckKey));
   // With Black to move the king gets one more step and reaches the square.
-  EXPECT_LT(evaluatePawns(outside, BLACK).score, 2000);
+  EXPECT_LT(cached(outside, BLACK).score, 2000);
 
   SearchState inside = setUpFen("4k3/8/8/4P3/8/8/8/4K3 w - - 0 1");
-  EXPECT_EQ(evaluatePawns(inside, WHITE).score, 20 * -2 + 77 + 2 * 4 * (3 - 4));
+  EXPECT_EQ(cached(inside, WHITE).score, 20 * -2 + 77 + 2 * 4 * (3 - 4));
 
   SearchState black = setUpFen("4k3/8/8/8/4p3/8/8/K7 b - - 0 1");
-  EXPECT_EQ(evaluatePawns(black, BLACK).score, -(2000 + 266 * 4));
+  EXPECT_EQ(cached(black, BLACK).score, -(2000 + 266 * 4));
 }
 
 TEST_F(PawnsTest, OppositionWithASinglePawn) {
   // White king e6, Black king e8, pawn e5 (rank index 4): White king above rank 4 wins.
   SearchState s = setUpFen("4k3/8/4K3/4P3/8/8/8/8 b - - 0 1");
-  const int withOpposition = evaluatePawns(s, BLACK).score;
+  const int withOpposition = cached(s, BLACK).score;
   // The same without the kings facing each other two ranks apart.
   SearchState t = setUpFen("3k4/8/4K3/4P3/8/8/8/8 b - - 0 1");
-  const int without = evaluatePawns(t, BLACK).score;
+  const int without = cached(t, BLACK).score;
   // Only the opposition bonus and the king-distance term (king e8 or d8: both at distance 3) differ.
   EXPECT_EQ(withOpposition - without, 335);
 }
@@ -132,30 +122,30 @@ TEST_F(PawnsTest, CachedEntriesAreReusedOnlyWhenTheKingsCannotMatter) {
   };
   for (const Case& c : cases) {
     SearchState s = setUpFen(c.fen);
-    evaluatePawns(s, WHITE);
+    cached(s, WHITE);
     ASSERT_EQ(uint32_t(slotOf(s, WHITE).keyLo), uint32_t(s.pawnCheckKey)) << c.fen;
     slotOf(s, WHITE).score = Marker;
     // White's king steps from e1 to f1 on the search board.
-    searchBoard.squarePiece[sq("e1")] = EMPTY;
-    searchBoard.squarePiece[sq("f1")] = 0;
-    searchBoard.pieceSquare[0] = sq("f1");
-    rebuildOccupancy();
-    EXPECT_EQ(evaluatePawns(s, WHITE).score == Marker, c.reused) << c.fen;
+    board.squarePiece[sq("e1")] = EMPTY;
+    board.squarePiece[sq("f1")] = 0;
+    board.pieceSquare[0] = sq("f1");
+    board.rebuildOccupancy();
+    EXPECT_EQ(cached(s, WHITE).score == Marker, c.reused) << c.fen;
   }
 }
 
 TEST_F(PawnsTest, TheOtherSideToMovesEntryServesWhenBothSidesHavePieces) {
   constexpr int16_t Marker = -4321;
   SearchState s = setUpFen("rnb1k3/7p/8/1P6/8/8/P7/RNB1K3 w - - 0 1");
-  evaluatePawns(s, WHITE);
+  cached(s, WHITE);
   slotOf(s, WHITE).score = Marker;
-  EXPECT_EQ(evaluatePawns(s, BLACK).score, Marker);
+  EXPECT_EQ(cached(s, BLACK).score, Marker);
 
   // Without Black pieces the side to move decides whether a passer runs away.
   SearchState bare = setUpFen("4k3/7p/8/1P6/8/8/P7/RNB1K3 w - - 0 1");
-  evaluatePawns(bare, WHITE);
+  cached(bare, WHITE);
   slotOf(bare, WHITE).score = Marker;
-  EXPECT_NE(evaluatePawns(bare, BLACK).score, Marker);
+  EXPECT_NE(cached(bare, BLACK).score, Marker);
 }
 
 // The cache must never change a result: evaluate random lines with the pawn table and without.
@@ -171,24 +161,21 @@ TEST_F(PawnsTest, EvaluationWithTheTableEqualsEvaluationWithout) {
       for (int ply = 0; ply < 80; ++ply) {
         const std::vector<Move> moves = testkit::legalMoves(pos, side, last);
         if (moves.empty()) break;
-        const Move move = testkit::pickMove(moves, rng);
+        const Move move = testkit::pickMove(board, moves, rng);
         ScoredMove replies[MOVE_LIST_CAPACITY];
         makeMoveFor(side, replies, move, false, pos);
         SearchState child;
-        testkit::makeAsSearch(~side, move, state, child);
+        testkit::makeAsSearch(board, ~side, move, state, child);
         state = child;
         side = ~side;
         last = move;
 
         SearchState a = state, b = state;
         const PawnEntry before = slotOf(state, side);
-        const int cached = evaluate(side, a);
+        const int withTable = evaluate(board, pawnCache, side, a);
         hits += (uint64_t(before.keyHi) << 32 | before.keyLo) == state.pawnCheckKey;
-        PawnTable table = PawnCache;
-        PawnCache = {};
-        const int plain = evaluate(side, b);
-        PawnCache = table;
-        ASSERT_EQ(cached, plain) << fen << " ply " << ply;
+        const int plain = evaluate(board, noPawnCache, side, b);
+        ASSERT_EQ(withTable, plain) << fen << " ply " << ply;
         ++compared;
       }
     }

@@ -32,20 +32,43 @@ TEST_F(TranspositionTest, EntryIsSixteenBytesInTheFieldOrder) {
   EXPECT_EQ(offsetof(HashEntry, depthAndPly), 13u);
   EXPECT_EQ(offsetof(HashEntry, generation), 14u);
   EXPECT_EQ(offsetof(HashEntry, epoch), 15u);
-  // Entries lie back to back and four share a cache line.
-  EXPECT_EQ(reinterpret_cast<char*>(&MainTable.entries[1]) - reinterpret_cast<char*>(&MainTable.entries[0]), 16);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(MainTable.entries) % 64, 0u);
+  // Slots lie back to back and four share a cache line.
+  EXPECT_EQ(reinterpret_cast<char*>(&MainTable.slots[1]) - reinterpret_cast<char*>(&MainTable.slots[0]), 16);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(MainTable.slots) % 64, 0u);
+}
+
+// Two threads writing one slot at once can leave the data word of one entry beside the key word
+// of the other; such a slot must read as a miss, not as the other position's result.
+TEST_F(TranspositionTest, ASlotMixedFromTwoWritesMatchesNeitherKey) {
+  MainTable.generation = 3;
+  HashEntry first{}, second{};
+  storeEntry(first, 0x1111, 0x2222, 40, 0x0E00, BOUND_EXACT, 6, 0);
+  storeEntry(second, 0x3333, 0x4444, -40, 0x0F00, BOUND_EXACT, 6, 0);
+  HashSlot& slot = hashSlot(99, BLACK);
+  for (const HashEntry* e : {&first, &second}) {
+    slot.store(*e);
+    const HashEntry read = slot.load();
+    EXPECT_EQ(std::memcmp(e, &read, sizeof read), 0);
+  }
+  // The key word of the first write with the data word of the second.
+  slot.store(first);
+  uint64_t words[2];
+  std::memcpy(words, &second, sizeof words);
+  slot.data.store(words[1]);
+  for (const auto& [keyLo, keyHi] : {std::pair{0x1111u, 0x2222u}, std::pair{0x3333u, 0x4444u}})
+    EXPECT_EQ(probeEntry(slot, keyLo, keyHi, 0, 0, -100, 100).outcome, PROBE_MISS) << std::hex << keyLo;
 }
 
 TEST_F(TranspositionTest, ClearingEmptiesEveryEntryWithoutTouchingThem) {
   const uint32_t keyLo = 0x1234, keyHi = 0x5678;
   for (int round = 0; round < 300; ++round) {  // past the epoch byte's wrap
-    HashEntry& e = hashSlot(77, WHITE);
-    storeEntry(e, keyLo, keyHi, 10, 0x0E00, BOUND_EXACT, 5, 0);
-    ASSERT_EQ(probeEntry(e, keyLo, keyHi, 5, 0, -100, 100).outcome, PROBE_RESULT) << round;
+    HashSlot& slot = hashSlot(77, WHITE);
+    storeEntry(slot, keyLo, keyHi, 10, 0x0E00, BOUND_EXACT, 5, 0);
+    ASSERT_EQ(probeEntry(slot, keyLo, keyHi, 5, 0, -100, 100).outcome, PROBE_RESULT) << round;
     clearTable();
-    const ProbeResult r = probeEntry(e, keyLo, keyHi, 0, 0, -100, 100);
+    const ProbeResult r = probeEntry(slot, keyLo, keyHi, 0, 0, -100, 100);
     ASSERT_EQ(r.outcome, PROBE_MISS) << round;
+    HashEntry e = slot.load();
     ASSERT_EQ(entryMove(e), 0u) << round;
     ASSERT_EQ(entryBound(e), BOUND_EMPTY) << round;
     ASSERT_EQ(entryDepth(e), 0) << round;
@@ -58,7 +81,7 @@ TEST_F(TranspositionTest, ClearingEmptiesEveryEntryWithoutTouchingThem) {
 }
 
 TEST_F(TranspositionTest, StoreWritesEveryFieldAtItsByte) {
-  hashGeneration = 7;
+  MainTable.generation = 7;
   HashEntry e{};
   storeEntry(e, 0x11223344u, 0xAABBCCDDu, -2, 0x0E00, BOUND_LOWER, 45, 5);
   unsigned char bytes[16];
@@ -78,7 +101,7 @@ TEST_F(TranspositionTest, StoreWritesEveryFieldAtItsByte) {
                                       uint8_t(BOUND_LOWER | (45 & 31) << 3),
                                       uint8_t(5 << 1 | 1),
                                       7,
-                                      tableEpoch};
+                                      MainTable.epoch};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
 }
 
@@ -101,7 +124,7 @@ TEST_F(TranspositionTest, PlyIsStoredModulo64AndTheTopBitIsNeverTouched) {
   for (uint8_t top : {uint8_t(0), uint8_t(0x80)}) {
     HashEntry e{};
     e.depthAndPly = top;
-    e.epoch = tableEpoch;
+    e.epoch = MainTable.epoch;
     storeEntry(e, 1, 2, 0, 0, BOUND_UPPER, 32, 70);
     EXPECT_EQ(entryPly(e), 6);
     EXPECT_EQ(e.depthAndPly & 0x80, top);
@@ -110,13 +133,13 @@ TEST_F(TranspositionTest, PlyIsStoredModulo64AndTheTopBitIsNeverTouched) {
 }
 
 TEST_F(TranspositionTest, GenerationSkipsZeroWhenItWraps) {
-  hashGeneration = 0;
+  MainTable.generation = 0;
   for (int i = 0; i < 255; ++i) nextGeneration();
-  EXPECT_EQ(hashGeneration, 255);
+  EXPECT_EQ(MainTable.generation, 255);
   nextGeneration();
-  EXPECT_EQ(hashGeneration, 1);
+  EXPECT_EQ(MainTable.generation, 1);
   clearTable();
-  EXPECT_EQ(hashGeneration, 0);
+  EXPECT_EQ(MainTable.generation, 0);
 }
 
 TEST_F(TranspositionTest, ReplacementKeepsOnlyDeeperEntriesOfTheCurrentGeneration) {
@@ -124,7 +147,7 @@ TEST_F(TranspositionTest, ReplacementKeepsOnlyDeeperEntriesOfTheCurrentGeneratio
     int oldBound, oldDepth, oldGeneration, newDepth;
     bool replaced;
   };
-  hashGeneration = 9;
+  MainTable.generation = 9;
   for (Case c :
        {Case{BOUND_EXACT, 10, 9, 9, false}, Case{BOUND_EXACT, 10, 9, 10, true}, Case{BOUND_LOWER, 10, 9, 11, true},
         Case{BOUND_EXACT, 20, 8, 1, true}, Case{BOUND_EMPTY, 20, 9, 1, true}, Case{BOUND_HINT, 12, 9, 3, false}}) {
@@ -158,7 +181,7 @@ TEST_F(TranspositionTest, ProbeAnswersByBoundGenerationAndDepth) {
       {BOUND_HINT, 0, 63, 0, 6, -100, 100, PROBE_MOVE, false},
   };
   for (const Case& c : cases) {
-    hashGeneration = 10;
+    MainTable.generation = 10;
     HashEntry e{};
     storeEntry(e, 0xABCD, 0x1234, c.score, 0x0E00, c.bound, c.depth, 2);
     e.generation = uint8_t(10 - c.generationsAgo);
@@ -180,7 +203,7 @@ TEST_F(TranspositionTest, MateScoresAreMeasuredFromTheProbingNode) {
   struct Case {
     int stored, storedPly, probePly, expected;
   };
-  hashGeneration = 3;
+  MainTable.generation = 3;
   for (Case c : {Case{32700 - 9, 5, 7, 32700 - 11}, Case{-32690, 5, 7, -32688}, Case{32700 - 9, 5, 3, 32700 - 7},
                  Case{31000, 5, 9, 31000}, Case{-31000, 5, 9, -31000}}) {
     HashEntry e{};
@@ -208,7 +231,7 @@ TEST_F(TranspositionTest, SlotsOfAPositionDifferOnlyInTheSideBit) {
 }
 
 // The slot of `game`'s position after playing `moves` (coordinate texts) from it.
-HashEntry& slotAfter(Game& game, std::initializer_list<const char*> moves) {
+HashSlot& slotAfter(Game& game, std::initializer_list<const char*> moves) {
   Position p = game.current;
   game.positionFromGame(p);
   Color side = game.sideToMove;
@@ -224,25 +247,26 @@ HashEntry& slotAfter(Game& game, std::initializer_list<const char*> moves) {
 TEST_F(TranspositionTest, SeedingWritesMoveHintsAlongTheLine) {
   ASSERT_EQ(setPositionFromText(game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 0);
   game.positionFromGame(game.current);
-  hashGeneration = 4;
-  HashEntry& start = slotAfter(game, {});
-  storeEntry(start, 9, 9, 777, 0, BOUND_EXACT, 7, 12);  // another position's entry in the same slot
-  const uint8_t plyByte = start.depthAndPly;
+  MainTable.generation = 4;
+  HashSlot& startSlot = slotAfter(game, {});
+  storeEntry(startSlot, 9, 9, 777, 0, BOUND_EXACT, 7, 12);  // another position's entry in the same slot
+  const uint8_t plyByte = startSlot.load().depthAndPly;
 
   const uint32_t line[] = {parseCoordinateMove("e2e4", WHITE), parseCoordinateMove("e7e5", BLACK),
                            parseCoordinateMove("g1f3", WHITE), 0};
   seedPrincipalVariation(WHITE, game.current, game.rootMoves, line);
 
+  const HashEntry start = startSlot.load();
   EXPECT_EQ(entryBound(start), BOUND_HINT);
   EXPECT_EQ(entryDepth(start), 7);  // depth bits, score and ply byte are left as they were
   EXPECT_EQ(start.score, 777);
   EXPECT_EQ(start.depthAndPly, plyByte);
   EXPECT_EQ(formatCoordinateMove(start.move), "e2e4");
   EXPECT_EQ(start.generation, 4);
-  HashEntry& second = slotAfter(game, {"e2e4"});
+  const HashEntry second = slotAfter(game, {"e2e4"}).load();
   EXPECT_EQ(entryBound(second), BOUND_HINT);
   EXPECT_EQ(formatCoordinateMove(second.move), "e7e5");
-  EXPECT_EQ(formatCoordinateMove(slotAfter(game, {"e2e4", "e7e5"}).move), "g1f3");
+  EXPECT_EQ(formatCoordinateMove(slotAfter(game, {"e2e4", "e7e5"}).load().move), "g1f3");
 }
 
 TEST_F(TranspositionTest, SeedingStopsAtAMoveThatIsNotLegalThere) {
@@ -252,13 +276,13 @@ TEST_F(TranspositionTest, SeedingStopsAtAMoveThatIsNotLegalThere) {
   const uint32_t line[] = {parseCoordinateMove("e2e4", WHITE), parseCoordinateMove("e4e5", BLACK),
                            parseCoordinateMove("g1f3", WHITE), 0};
   seedPrincipalVariation(WHITE, game.current, game.rootMoves, line);
-  EXPECT_EQ(entryBound(slotAfter(game, {})), BOUND_HINT);
-  EXPECT_EQ(entryBound(slotAfter(game, {"e2e4"})), BOUND_EMPTY);
+  EXPECT_EQ(entryBound(slotAfter(game, {}).load()), BOUND_HINT);
+  EXPECT_EQ(entryBound(slotAfter(game, {"e2e4"}).load()), BOUND_EMPTY);
 
   clearTable();
   const uint32_t foreign[] = {parseCoordinateMove("e7e5", WHITE), 0};
   seedPrincipalVariation(WHITE, game.current, game.rootMoves, foreign);
-  EXPECT_EQ(entryBound(slotAfter(game, {})), BOUND_EMPTY);
+  EXPECT_EQ(entryBound(slotAfter(game, {}).load()), BOUND_EMPTY);
 }
 
 }  // namespace

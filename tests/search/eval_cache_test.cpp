@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -11,7 +12,6 @@
 #include "board/movegen.h"
 #include "board/setup.h"
 #include "eval/evaluate.h"
-#include "hash/transposition.h"
 #include "search/search_control.h"
 #include "search/search_line.h"
 
@@ -25,21 +25,24 @@ using testkit::prepareRoot;
 class EvalCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_GE(allocateTables(19), 0);
     setDrawScore(0);
+    ASSERT_TRUE(allocatePawnTable(pawnCache, 19));
   }
-  void TearDown() override { setDrawScore(0); }
   SearchState root(const char* fen) {
     EXPECT_EQ(setPositionFromText(game, fen), 0) << fen;
     Position pos = game.current;
-    SearchState s = prepareRoot(pos, game.sideToMove);
-    startEvalCacheSearch();
+    SearchState s = prepareRoot(board, pos, game.sideToMove);
+    cache->startSearch();
     return s;
   }
-  static int cached(Color side, SearchState& s) {
-    return side == WHITE ? cachedEvaluate<WHITE>(s) : cachedEvaluate<BLACK>(s);
+  int cached(Color side, SearchState& s) {
+    return side == WHITE ? cache->evaluate<WHITE>(board, pawnCache, s) : cache->evaluate<BLACK>(board, pawnCache, s);
   }
+  int evaluate(Color side, SearchState& s) { return tarvelo::evaluate(board, pawnCache, side, s); }
   Game game;
+  SearchBoard board;
+  PawnTable pawnCache;
+  std::unique_ptr<EvalCache> cache = std::make_unique<EvalCache>();
 };
 
 // Two rooks that changed places carry the same position keys, but the evaluation knows its
@@ -50,11 +53,11 @@ TEST_F(EvalCacheTest, MenThatSwappedIndicesAreToldApart) {
   const int original = evaluate(WHITE, s);
   EXPECT_EQ(cached(WHITE, s), original);
 
-  SearchBoard& b = searchBoard;
+  SearchBoard& b = board;
   std::swap(b.pieceSquare[QUEEN_ROOK], b.pieceSquare[KING_ROOK]);
   b.squarePiece[b.pieceSquare[QUEEN_ROOK]] = QUEEN_ROOK;
   b.squarePiece[b.pieceSquare[KING_ROOK]] = KING_ROOK;
-  SearchState swapped = testkit::recomputedState(s);
+  SearchState swapped = testkit::recomputedState(board, s);
   ASSERT_EQ(swapped.checkKey, s.checkKey);  // the same position to the hash tables
   const int direct = evaluate(WHITE, swapped);
   ASSERT_NE(direct, original);  // ...but not to the evaluation
@@ -97,11 +100,11 @@ TEST_F(EvalCacheTest, RandomGamesGetTheEvaluationsValues) {
         }
         const std::vector<Move> moves = legalMoves(pos, side, last);
         if (moves.empty()) break;
-        const Move move = testkit::pickMove(moves, rng);
+        const Move move = testkit::pickMove(board, moves, rng);
         ScoredMove replies[MOVE_LIST_CAPACITY];
         makeMoveFor(side, replies, move, false, pos);
         SearchState child;
-        makeAsSearch(~side, move, state, child);
+        makeAsSearch(board, ~side, move, state, child);
         state = child;
         last = move;
         side = ~side;

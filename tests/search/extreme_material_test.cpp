@@ -68,11 +68,13 @@ int mateIn(int moves) { return moves > 0 ? MATE_SCORE + 1 - 2 * moves : -MATE_SC
 
 TEST_F(ExtremeMaterialTest, EvaluationStaysBelowTheMateRange) {
   for (const char* fen : {WHITE_HEAVY, BLACK_HEAVY}) {
-    SearchState state = loadPosition(game, fen);
+    SearchBoard board;
+    PawnTable noPawnCache;
+    SearchState state = loadPosition(game, board, fen);
     const int material = game.current.material;
     EXPECT_GT(std::abs(material), 40000) << fen;  // far beyond what 16 bits hold
     for (Color side : {WHITE, BLACK}) {
-      const int score = evaluate(side, state);
+      const int score = evaluate(board, noPawnCache, side, state);
       EXPECT_EQ(std::abs(score), EVAL_LIMIT) << fen << " side " << side;
       EXPECT_EQ((side == WHITE) == (material > 0), score > 0) << fen << " side " << side;
     }

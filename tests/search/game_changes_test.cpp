@@ -25,13 +25,13 @@ class GameChangesTest : public ::testing::Test {
   }
   // A table entry, an expected line and a table generation, as a search leaves them.
   void searchLeftItsState() {
-    storeEntry(MainTable.entries[5], 12345, 678, 0, NO_MOVE, BOUND_EXACT, 3, 0);
+    storeEntry(MainTable.slots[5], 12345, 678, 0, NO_MOVE, BOUND_EXACT, 3, 0);
     PvLine line{};
     line[0] = parseCoordinateMove("e2e4", WHITE);
     setExpectedLine(line);
-    hashGeneration = 7;
+    MainTable.generation = 7;
   }
-  bool entryHeld() const { return entryBound(MainTable.entries[5]) == BOUND_EXACT; }
+  bool entryHeld() const { return entryBound(MainTable.slots[5].load()) == BOUND_EXACT; }
   bool lineHeld() const { return expectedLineCopy()[0] != 0; }
   Game game;
 };
@@ -60,11 +60,11 @@ TEST_F(GameChangesTest, EachChangeClearsWhatItConcerns) {
     searchLeftItsState();
     c.change(game);
     // Nothing changes before the follow-up: the game does not reach the search's state itself.
-    EXPECT_TRUE(entryHeld() && lineHeld() && hashGeneration == 7) << c.name;
+    EXPECT_TRUE(entryHeld() && lineHeld() && MainTable.generation == 7) << c.name;
     followGameChanges(game);
     EXPECT_EQ(entryHeld(), c.entryKept) << c.name;
     EXPECT_EQ(lineHeld(), c.lineKept) << c.name;
-    EXPECT_EQ(hashGeneration, c.generation) << c.name;
+    EXPECT_EQ(MainTable.generation, c.generation) << c.name;
     EXPECT_EQ(game.changesToFollow, 0) << c.name;
   }
 }

@@ -22,17 +22,18 @@ std::vector<uint32_t> movesOf(const ScoredMove* list, bool keepOrder = true) {
 // The search's lists for the game's current position, the game's last move as the entry move.
 void compareWithGameList(Game& game) {
   game.positionFromGame(game.current);
-  loadSearchBoard(game.current);
+  SearchBoard board;
+  board.load(game.current);
   const SearchState state = searchStateOf(game.current);
   const uint32_t entry = game.lastPlayedMove;
   ScoredMove list[MOVE_LIST_CAPACITY], captures[MOVE_LIST_CAPACITY];
   int n, k;
   if (game.sideToMove == WHITE) {
-    n = generateMoves<WHITE>(list, state, entry);
-    k = generateCaptures<WHITE>(captures, entry, true);
+    n = generateMoves<WHITE>(board, list, state, entry);
+    k = generateCaptures<WHITE>(board, captures, entry, true);
   } else {
-    n = generateMoves<BLACK>(list, state, entry);
-    k = generateCaptures<BLACK>(captures, entry, true);
+    n = generateMoves<BLACK>(board, list, state, entry);
+    k = generateCaptures<BLACK>(board, captures, entry, true);
   }
   // The same pseudo-legal moves in the same order as the game's generator.
   ASSERT_EQ(movesOf(list), movesOf(game.rootMoves));
@@ -40,7 +41,7 @@ void compareWithGameList(Game& game) {
 
   // Captures: the list's captures, promotions only to a queen, and en passant, in the same order.
   std::vector<uint32_t> expected;
-  const SearchBoard& b = searchBoard;
+  const SearchBoard& b = board;
   for (ScoredMove* w = list; *w; ++w) {
     const uint32_t m = moveOf(*w);
     const int victim = b.squarePiece[moveTo(m)];
@@ -96,22 +97,24 @@ TEST(SearchGeneration, MatchesTheGameGeneratorAlongRandomGames) {
 
 TEST(SearchGeneration, CapturesReportAnExposedKing) {
   Game game;
-  loadPosition(game, "k7/8/8/8/8/8/8/R3K3 b - - 0 1");  // Black to move: White's rook sees the king
+  SearchBoard board;
+  loadPosition(game, board, "k7/8/8/8/8/8/8/R3K3 b - - 0 1");  // Black to move: White's rook sees the king
   ScoredMove list[MOVE_LIST_CAPACITY];
-  EXPECT_EQ(generateCaptures<WHITE>(list, 0, false), -1);
-  EXPECT_EQ(generateCaptures<BLACK>(list, 0, false), 0);
+  EXPECT_EQ(generateCaptures<WHITE>(board, list, 0, false), -1);
+  EXPECT_EQ(generateCaptures<BLACK>(board, list, 0, false), 0);
 }
 
 TEST(SearchGeneration, EnPassantInCapturesOnlyWhenAsked) {
   Game game;
-  loadPosition(game, "4k3/8/8/3Pp3/8/8/8/4K3 w - - 0 1");
+  SearchBoard board;
+  loadPosition(game, board, "4k3/8/8/3Pp3/8/8/8/4K3 w - - 0 1");
   ScoredMove list[MOVE_LIST_CAPACITY];
   const uint32_t doubleStep = parseCoordinateMove("e7e5", BLACK);
-  ASSERT_EQ(generateCaptures<WHITE>(list, doubleStep, true), 1);
+  ASSERT_EQ(generateCaptures<WHITE>(board, list, doubleStep, true), 1);
   EXPECT_EQ(formatCoordinateMove(moveOf(list[0])), "d5e6");
   EXPECT_EQ(moveFlag(list[0]), EN_PASSANT);
-  EXPECT_EQ(generateCaptures<WHITE>(list, doubleStep, false), 0);
-  EXPECT_EQ(generateCaptures<WHITE>(list, parseCoordinateMove("e6e5", BLACK), true), 0);  // a single step
+  EXPECT_EQ(generateCaptures<WHITE>(board, list, doubleStep, false), 0);
+  EXPECT_EQ(generateCaptures<WHITE>(board, list, parseCoordinateMove("e6e5", BLACK), true), 0);  // a single step
 }
 
 }  // namespace

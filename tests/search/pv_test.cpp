@@ -1,4 +1,5 @@
 #include "search/pv.h"
+#include "search/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,13 @@ Move coordinate(const char* text) { return parseCoordinateMove(text, WHITE); }
 
 // Builds the line m0 m1 m2 ... in the chains as the search does: each node starts its line at
 // its parent's ply, and improvements link the child's line behind it, deepest first.
-void buildLine(const std::vector<const char*>& moves) {
-  for (size_t i = 0; i < moves.size(); ++i) pvChains.start(int(i), coordinate(moves[i]));
-  for (size_t i = moves.size() - 1; i-- > 0;) pvChains.link(int(i));
+void buildLine(PvChains& chains, const std::vector<const char*>& moves) {
+  for (size_t i = 0; i < moves.size(); ++i) chains.start(int(i), coordinate(moves[i]));
+  for (size_t i = moves.size() - 1; i-- > 0;) chains.link(int(i));
 }
+
+// The node count the texts show: the search threads' count.
+void setNodes(uint32_t nodes) { searchThreads().main().nodes.store(nodes); }
 
 class PvTest : public ::testing::Test {
  protected:
@@ -39,9 +43,11 @@ class PvTest : public ::testing::Test {
     setThinkingOutput(nullptr);
     setClockSource(nullptr);
     postEnabled.store(0);
+    setNodes(0);
   }
   Game game;  // builds the tables the notation needs
   std::vector<std::string> lines;
+  PvChains chains;
 };
 
 TEST_F(PvTest, ScoreTexts) {
@@ -63,20 +69,20 @@ TEST_F(PvTest, ThinkingLineColumns) {
     uint32_t nodes, nodeBase;
     const char* text;
   };
-  buildLine({"e2e4", "e7e5", "g1f3"});
-  publishPv();
+  buildLine(chains, {"e2e4", "e7e5", "g1f3"});
+  publishPv(chains);
   for (Case c : {Case{-7, 0, 3, 1234, 0, "3  -1   100    1234 e2e4 e7e5 g1f3 "},    // -7 / 4 truncates to -1
                  Case{32699, 2, 1, 19, 0, "1 8174   200      19 e2e4 e7e5 g1f3 "},  // mate in one
                  Case{0, 1, 2, 1, 1, "2   0   100       0 e2e4 e7e5 g1f3 "},        // node base
                  Case{400, 125, 12, 12345678, 0, "12 100 12500 12345678 e2e4 e7e5 g1f3 "}}) {
-    nodeCount.store(c.nodes);
+    setNodes(c.nodes);
     EXPECT_EQ(thinkingLineText(c.score, c.nodeBase, c.seconds, c.depth), c.text);
   }
 }
 
 TEST_F(PvTest, ThinkingLinesArePrintedOnlyWhenPosting) {
   publishSingleMove(coordinate("e2e4"));
-  nodeCount.store(1);
+  setNodes(1);
   thinkingLine(0, 1, 1, 2);
   EXPECT_TRUE(lines.empty());
   postEnabled.store(1);
@@ -92,16 +98,16 @@ TEST_F(PvTest, ThinkingLinesArePrintedOnlyWhenPosting) {
 }
 
 TEST_F(PvTest, PublishedLineFollowsTheChainsAndStopsAtTheFirstEmptyMove) {
-  buildLine({"d2d4", "d7d5", "c2c4", "e7e6"});
-  publishPv();
+  buildLine(chains, {"d2d4", "d7d5", "c2c4", "e7e6"});
+  publishPv(chains);
   PvLine line = expectedLineCopy();
   EXPECT_EQ(formatCoordinateMove(line[0]) + formatCoordinateMove(line[3]), "d2d4e7e6");
   EXPECT_EQ(line[4], 0u);
   EXPECT_EQ(displayLineCopy(), line);
 
   // A new root result replaces the line; the previous one is kept as the saved line.
-  buildLine({"g1f3"});
-  publishPv();
+  buildLine(chains, {"g1f3"});
+  publishPv(chains);
   EXPECT_EQ(expectedLineCopy()[1], 0u);
   restorePv();
   EXPECT_EQ(expectedLineCopy(), line);
@@ -111,14 +117,14 @@ TEST_F(PvTest, ChainsKeepTheirLengthsWhateverIsLinked) {
   // Deep lines at every ply: each exchange moves a tail, never loses or shares a node.
   for (int round = 0; round < 3; ++round) {
     std::vector<const char*> moves(PV_PLIES, "a2a3");
-    buildLine(moves);
+    buildLine(chains, moves);
   }
   for (int ply = 0; ply < PV_PLIES; ++ply) {
     int length = 0;
-    for (int16_t i = pvChains.head[size_t(ply)]; i >= 0; i = pvChains.pool[size_t(i)].next) ++length;
+    for (int16_t i = chains.head[size_t(ply)]; i >= 0; i = chains.pool[size_t(i)].next) ++length;
     EXPECT_EQ(length, PV_PLIES - ply) << ply;
   }
-  publishPv();
+  publishPv(chains);
   int moves = 0;
   for (uint32_t m : expectedLineCopy()) moves += m != 0;
   EXPECT_EQ(moves, PV_MAX_MOVES);
@@ -126,13 +132,13 @@ TEST_F(PvTest, ChainsKeepTheirLengthsWhateverIsLinked) {
 
 TEST_F(PvTest, SummaryIsWrittenOnlyWhenTheLineChanged) {
   bestScore.store(100);
-  buildLine({"e2e4", "e7e5"});
-  publishPv();
+  buildLine(chains, {"e2e4", "e7e5"});
+  publishPv(chains);
   EXPECT_EQ(searchSummary(), "+0.25 e2e4 e7e5 ");
   EXPECT_EQ(searchSummary(), "");
   bestScore.store(32699);
-  buildLine({"a1a8"});
-  publishPv();
+  buildLine(chains, {"a1a8"});
+  publishPv(chains);
   EXPECT_EQ(searchSummary(), "+MAT1 a1a8 ");
   bestScore.store(NO_SCORE);
   publishSingleMove(coordinate("d2d4"));
@@ -143,8 +149,8 @@ TEST_F(PvTest, StatusLine) {
   setClockSource(fakeClock);
   fakeNow = 12345;
   searchStartTime.store(2345);
-  nodeCount.store(123456);
-  tablebasePlyLimit.store(7);
+  setNodes(123456);
+  iterationDepth.store(7);
   rootMovesLeft.store(3);
   rootMovesTotal.store(20);
   currentRootMove.store(coordinate("e2e4"));

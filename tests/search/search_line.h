@@ -12,7 +12,6 @@
 
 #include "board/game.h"
 #include "board/movegen.h"
-#include "board/pst.h"
 #include "board/search_board.h"
 #include "board/setup.h"
 
@@ -45,24 +44,24 @@ inline std::vector<std::string> perftFens() {
   return fens;
 }
 
-// The root of a search: derived fields, keys and the search board, as the root search prepares them.
-inline SearchState prepareRoot(Position& pos, Color side) {
+// The root of a search: derived fields, keys and `board` with its root values, as the root
+// search prepares them.
+inline SearchState prepareRoot(SearchBoard& board, Position& pos, Color side) {
   pos.phase = 0;
   pos.ply = 0;
-  recomputeDerived(pos);
+  board.setRoot(pos, side);
   computeKeys(pos);
-  loadSearchBoard(pos);
-  rootSide = side;
+  board.load(pos);
   return searchStateOf(pos);
 }
 
-// The fields of `s` recomputed from the search board (castling rights taken from `s`).
-inline SearchState recomputedState(const SearchState& s) {
+// The fields of `s` recomputed from `board` (castling rights taken from `s`).
+inline SearchState recomputedState(const SearchBoard& board, const SearchState& s) {
   Position pos{};
-  std::memcpy(pos.pieceSquare, searchBoard.pieceSquare, sizeof pos.pieceSquare);
-  std::memcpy(pos.squarePiece, searchBoard.squarePiece, sizeof pos.squarePiece);
-  std::memcpy(pos.pieceKind, searchBoard.pieceKind, sizeof pos.pieceKind);
-  std::memcpy(pos.pieceValue, searchBoard.pieceValue, sizeof pos.pieceValue);
+  std::memcpy(pos.pieceSquare, board.pieceSquare, sizeof pos.pieceSquare);
+  std::memcpy(pos.squarePiece, board.squarePiece, sizeof pos.squarePiece);
+  std::memcpy(pos.pieceKind, board.pieceKind, sizeof pos.pieceKind);
+  std::memcpy(pos.pieceValue, board.pieceValue, sizeof pos.pieceValue);
   std::memcpy(pos.castleRights, s.castleRights, sizeof pos.castleRights);
   computeKeys(pos);
   SearchState r = s;
@@ -85,14 +84,14 @@ inline SearchState recomputedState(const SearchState& s) {
       r.nonPawnMaterial[c] += SearchValue[kind];
     }
   }
-  r.pstScore = pieceSquareSum(pos);
+  r.pstScore = board.root.pst.sum(pos);
   r.menKey = menKeyOf(pos.pieceSquare);
   return r;
 }
 
 // Compares the incrementally kept fields with a recomputation; `where` names the case.
-inline void expectConsistent(const SearchState& s, const std::string& where) {
-  const SearchState r = recomputedState(s);
+inline void expectConsistent(const SearchBoard& board, const SearchState& s, const std::string& where) {
+  const SearchState r = recomputedState(board, s);
   EXPECT_EQ(s.hashKey, r.hashKey) << where;
   EXPECT_EQ(s.checkKey, r.checkKey) << where;
   EXPECT_EQ(s.pawnHashKey, r.pawnHashKey) << where;
@@ -108,42 +107,42 @@ inline void expectConsistent(const SearchState& s, const std::string& where) {
   }
   Bitboard occupied[2] = {0, 0}, pawns[2] = {0, 0};
   for (int i = 0; i < 32; ++i)
-    if (searchBoard.pieceSquare[i] != CAPTURED) {
-      EXPECT_EQ(searchBoard.pieceValue[i], SearchValue[searchBoard.pieceKind[i]]) << where << " man " << i;
+    if (board.pieceSquare[i] != CAPTURED) {
+      EXPECT_EQ(board.pieceValue[i], SearchValue[board.pieceKind[i]]) << where << " man " << i;
       const Color c = colorOfIndex(i);
-      occupied[c] |= squareBit(searchBoard.pieceSquare[i]);
-      if (searchBoard.pieceKind[i] == pawnKind(c)) pawns[c] |= squareBit(searchBoard.pieceSquare[i]);
+      occupied[c] |= squareBit(board.pieceSquare[i]);
+      if (board.pieceKind[i] == pawnKind(c)) pawns[c] |= squareBit(board.pieceSquare[i]);
     }
   for (Color c : {WHITE, BLACK}) {
-    EXPECT_EQ(searchBoard.occupied[c], occupied[c]) << where << " colour " << c;
-    EXPECT_EQ(searchBoard.pawns[c], pawns[c]) << where << " colour " << c;
+    EXPECT_EQ(board.occupied[c], occupied[c]) << where << " colour " << c;
+    EXPECT_EQ(board.pawns[c], pawns[c]) << where << " colour " << c;
   }
 }
 
-// Makes the entry move of a node of `nodeSide` on the search board as the tree search does:
-// copy the parent's state, make, then the node's own ply and last move.
-inline int makeAsSearch(Color nodeSide, Move move, const SearchState& parent, SearchState& child) {
+// Makes the entry move of a node of `nodeSide` on `board` as the tree search does: copy the
+// parent's state, make, then the node's own ply and last move.
+inline int makeAsSearch(SearchBoard& board, Color nodeSide, Move move, const SearchState& parent, SearchState& child) {
   child = parent;
-  const int captured = nodeSide == WHITE ? makeEntryMove<WHITE>(move, child) : makeEntryMove<BLACK>(move, child);
+  const int captured =
+      nodeSide == WHITE ? board.makeEntryMove<WHITE>(move, child) : board.makeEntryMove<BLACK>(move, child);
   child.ply = parent.ply + 1;
   child.lastMove = int32_t(move | uint32_t(captured) << 16);
   return captured;
 }
 
-inline void unmakeAsSearch(Color nodeSide, Move move, int captured) {
+inline void unmakeAsSearch(SearchBoard& board, Color nodeSide, Move move, int captured) {
   if (nodeSide == WHITE)
-    unmakeEntryMove<WHITE>(move, captured);
+    board.unmakeEntryMove<WHITE>(move, captured);
   else
-    unmakeEntryMove<BLACK>(move, captured);
+    board.unmakeEntryMove<BLACK>(move, captured);
 }
 
 // Picks a move of a random walk; captures and promotions are favoured so that walks reach
 // endings quickly.
-inline Move pickMove(const std::vector<Move>& moves, std::mt19937& rng) {
+inline Move pickMove(const SearchBoard& board, const std::vector<Move>& moves, std::mt19937& rng) {
   std::vector<Move> forcing;
   for (Move m : moves)
-    if (isPromotion(m) || moveFlag(m) == EN_PASSANT || searchBoard.squarePiece[moveTo(m)] != EMPTY)
-      forcing.push_back(m);
+    if (isPromotion(m) || moveFlag(m) == EN_PASSANT || board.squarePiece[moveTo(m)] != EMPTY) forcing.push_back(m);
   const std::vector<Move>& from = !forcing.empty() && rng() % 3 != 0 ? forcing : moves;
   return from[rng() % from.size()];
 }

@@ -9,14 +9,15 @@
 
 namespace tarvelo {
 
-// Sets up `fen` and prepares the root position as a search does: search values, keys, board.
-inline SearchState loadPosition(Game& game, const char* fen) {
+// Sets up `fen` and prepares the root position as a search does: search values, keys, and
+// `board` with its root values.
+inline SearchState loadPosition(Game& game, SearchBoard& board, const char* fen) {
   EXPECT_EQ(setPositionFromText(game, fen), 0) << fen;
   game.positionFromGame(game.current);
-  recomputeDerived(game.current);
+  board.setRoot(game.current, game.sideToMove);
   computeKeys(game.current);
   game.current.ply = 0;
-  loadSearchBoard(game.current);
+  board.load(game.current);
   return searchStateOf(game.current);
 }
 

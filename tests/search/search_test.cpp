@@ -1,4 +1,5 @@
 #include "search/root.h"
+#include "search/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -247,19 +248,19 @@ TEST_F(SearchTest, MateAndStalemateNodes) {
   game.positionFromGame(game.current);
   ASSERT_EQ(setPositionFromText(game, "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1"), 0);
   game.positionFromGame(game.current);
-  recomputeDerived(game.current);
+  auto context = std::make_unique<SearchContext>();
+  SearchContext& ctx = *context;
+  ctx.startSearch(game.current, WHITE);
   computeKeys(game.current);
   game.current.ply = 0;
-  snapshotRepetitions();
-  rootSide = WHITE;
-  extensionPlyLimit = 1;
-  tablebasePlyLimit.store(0);
+  snapshotRepetitions(*ctx.repetitions);
+  ctx.extensionPlyLimit = 1;
   const uint32_t mate = parseCoordinateMove("c1c8", WHITE), stalemate = parseCoordinateMove("c1c7", WHITE);
-  EXPECT_EQ(searchRootMove(WHITE, mate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), 1 - MATE_SCORE);
-  EXPECT_EQ(searchRootMove(WHITE, stalemate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), 0);
+  EXPECT_EQ(searchRootMove(ctx, WHITE, mate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), 1 - MATE_SCORE);
+  EXPECT_EQ(searchRootMove(ctx, WHITE, stalemate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), 0);
   clearTable();       // the node stored its draw
   setDrawScore(100);  // the draw is worth 100 to White, so -100 to Black in its node
-  EXPECT_EQ(searchRootMove(WHITE, stalemate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), -100);
+  EXPECT_EQ(searchRootMove(ctx, WHITE, stalemate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), -100);
   clearTable();
   setDrawScore(0);
   const FixedDepthResult r = searchFresh(3);
@@ -362,8 +363,9 @@ TEST_F(SearchTest, PerpetualCheckStaysWithinTheDeepestPly) {
   EXPECT_EQ(text(r.move), "e5e8");
   EXPECT_EQ(r.score, 0);
   EXPECT_EQ(r.depth, 16);
-  EXPECT_LE(deepestPly, MAX_PLY);
-  EXPECT_GE(deepestPly, 30);  // the checks are extended deep into the tree
+  const int deepest = searchThreads().main().deepestPly;
+  EXPECT_LE(deepest, MAX_PLY);
+  EXPECT_GE(deepest, 30);  // the checks are extended deep into the tree
 }
 
 TEST_F(SearchTest, PonderingOnTheExpectedReply) {
@@ -388,10 +390,10 @@ TEST_F(SearchTest, PonderingOnTheExpectedReply) {
   EXPECT_TRUE(isUsableRootMove(answer));
   game.targetTime = game.maxTime = 0;
   abortSearch.store(0);
-  nodeCount.store(12345);
+  searchThreads().main().nodes.store(12345);
   const ScoredMove hit = think(game);
   EXPECT_EQ(hit, answer);
-  EXPECT_EQ(nodeCount.load(), 12345u);
+  EXPECT_EQ(searchedNodes(), 12345u);
 }
 
 TEST_F(SearchTest, PonderHitWithTimeLeftContinuesTheSearch) {
@@ -407,7 +409,7 @@ TEST_F(SearchTest, PonderHitWithTimeLeftContinuesTheSearch) {
   abortSearch.store(0);
   const ScoredMove r = think(game);
   EXPECT_TRUE(isUsableRootMove(r));
-  EXPECT_GT(nodeCount.load(), 0u);
+  EXPECT_GT(searchedNodes(), 0u);
 }
 
 TEST(RootList, Operations) {

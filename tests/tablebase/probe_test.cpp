@@ -191,12 +191,16 @@ TEST(Probe, PositionsThroughTheProbeInput) {
     ASSERT_EQ(setPositionFromText(game, c.fen), 0) << c.fen;
     const tablegen::EndgameBoard board = *tablegen::endgameBoardOf(game);
     Material material;
-    tablegen::describeBoard(board, material, probeSquares);
-    std::copy(material.begin(), material.end(), probeMaterial);
-    EXPECT_EQ(probeTablebase(game.sideToMove, -1), c.score) << c.fen;
+    ProbeInput input;
+    tablegen::describeBoard(board, material, input.squares);
+    std::copy(material.begin(), material.end(), input.material);
+    EXPECT_EQ(probeTablebase(input, game.sideToMove, -1), c.score) << c.fen;
   }
   shutdownTablebases();
-  EXPECT_EQ(probeTablebase(WHITE, -1), TABLEBASE_NO_VALUE);
+  const ProbeInput krk{{0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+                       {{4, -1, -1, -1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+                        {60, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}}};
+  EXPECT_EQ(probeTablebase(krk, WHITE, -1), TABLEBASE_NO_VALUE);
   // The engine's tables stay empty for the tests that follow in this process.
   const TableDirectory empty;
   EXPECT_EQ(engineTablebases().registerTablebases(empty.path.string()), "");

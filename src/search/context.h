@@ -1,0 +1,62 @@
+// Everything one search thread reads and writes while it searches: its board with the root's
+// values, the move-ordering tables, the principal-variation chains, its caches and its counters.
+// The tree search receives its context explicitly; threads share only the transposition table
+// and the stop signals.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "board/repetition.h"
+#include "board/search_board.h"
+#include "hash/pawn_table.h"
+#include "search/eval_cache.h"
+#include "search/ordering.h"
+#include "search/pv.h"
+
+namespace tarvelo {
+
+struct SearchContext {
+  SearchContext();
+
+  // Starts a search of `root` for `side`: recomputes the root's derived values on `root`, builds
+  // the board's root tables and forgets the previous search's evaluations.
+  void startSearch(Position& root, Color side);
+  // Brings the pawn cache to the size that goes with the transposition table's.
+  void fitPawnCache();
+
+  SearchBoard board;
+  OrderingTables ordering;
+  PvChains pv;
+  EvalCache evalCache;
+  PawnTable pawnCache;
+  // The game's positions copied at the start of the search, and the positions on the current
+  // path marked as the search enters them.
+  std::unique_ptr<RepetitionTable> repetitions;
+
+  // Polled at every node: the interface's stop for the main thread, the main thread's signal for
+  // a helper.
+  const std::atomic<int>* stop;
+  // Only the main thread polls the clock and the node limit; helpers end when it does.
+  bool reportsAndDecides = true;
+
+  // Counters of the running search. Only this thread writes them; the status line reads them
+  // from another thread, so the node count is a relaxed atomic.
+  std::atomic<uint32_t> nodes{0};
+  int deepestPly = 0;
+  // Nodes with a ply above this get no extensions (2 x iteration depth - 1, at most 40; 0 during
+  // the quick first pass).
+  int extensionPlyLimit = 0;
+  // Tables are probed only above this ply: the iteration depth while iterations run.
+  int tablebasePlyLimit = 0;
+
+  // One more node; this thread is the only writer, so no read-modify-write is needed.
+  uint32_t countNode() {
+    const uint32_t n = nodes.load(std::memory_order_relaxed) + 1;
+    nodes.store(n, std::memory_order_relaxed);
+    return n;
+  }
+};
+
+}  // namespace tarvelo

@@ -1,0 +1,57 @@
+#include "search/threads.h"
+
+#include <algorithm>
+
+#include "search/root.h"
+#include "search/search_control.h"
+
+namespace tarvelo {
+
+SearchThreads::SearchThreads() { contexts.push_back(std::make_unique<SearchContext>()); }
+
+SearchThreads::~SearchThreads() { stopHelpers(); }
+
+void SearchThreads::setCount(int count) {
+  count = std::clamp(count, 1, MAX_SEARCH_THREADS);
+  contexts.resize(size_t(count));
+  for (size_t i = 1; i < contexts.size(); ++i)
+    if (!contexts[i]) {
+      contexts[i] = std::make_unique<SearchContext>();
+      contexts[i]->stop = &helpersStop;
+      contexts[i]->reportsAndDecides = false;
+    }
+}
+
+uint32_t SearchThreads::nodes() const {
+  uint32_t sum = 0;
+  for (const auto& c : contexts) sum += c->nodes.load(std::memory_order_relaxed);
+  return sum;
+}
+
+void SearchThreads::startHelpers(Color side, const ScoredMove* rootList, const Position& position, bool fresh) {
+  helpersStop.store(0, std::memory_order_relaxed);
+  const SearchContext& lead = main();
+  for (size_t i = 1; i < contexts.size(); ++i) {
+    SearchContext& helper = *contexts[i];
+    helper.nodes.store(0, std::memory_order_relaxed);
+    *helper.repetitions = *lead.repetitions;
+    // Odd helpers start one iteration deeper, so that the threads spread over two depths.
+    helpers.emplace_back(searchAsHelper, std::ref(helper), side, std::vector<ScoredMove>(rootList, rootList + countMoves(rootList) + 1),
+                         position, int(i % 2), fresh);
+  }
+}
+
+void SearchThreads::stopHelpers() {
+  helpersStop.store(1, std::memory_order_relaxed);
+  for (std::thread& t : helpers) t.join();
+  helpers.clear();
+}
+
+SearchThreads& searchThreads() {
+  static SearchThreads threads;
+  return threads;
+}
+
+uint32_t searchedNodes() { return searchThreads().nodes(); }
+
+}  // namespace tarvelo

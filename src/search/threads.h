@@ -1,0 +1,53 @@
+// The search threads: the one that runs the root search, reports and decides (the caller's), and
+// helpers that search the same root beside it at staggered depths. They share nothing but the
+// transposition table, through which the helpers' results reach the main search.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "board/position.h"
+#include "search/context.h"
+
+namespace tarvelo {
+
+constexpr int MAX_SEARCH_THREADS = 64;
+
+class SearchThreads {
+ public:
+  SearchThreads();
+  ~SearchThreads();
+
+  // Sets how many threads search (1 to MAX_SEARCH_THREADS); call it while no search runs.
+  void setCount(int count);
+  int count() const { return int(contexts.size()); }
+
+  SearchContext& main() { return *contexts.front(); }
+  // Nodes of every thread in the current search.
+  uint32_t nodes() const;
+
+  // Starts the helpers on the root the main context has just set up: `position` with `side` to
+  // move and its usable moves in `rootList`; `fresh` as for the main search. Returns at once.
+  void startHelpers(Color side, const ScoredMove* rootList, const Position& position, bool fresh);
+  // Signals the helpers to stop and waits for them.
+  void stopHelpers();
+
+  // Applies `f` to every thread's context (while no search runs).
+  template <typename F>
+  void forEach(F f) {
+    for (auto& c : contexts) f(*c);
+  }
+
+ private:
+  std::vector<std::unique_ptr<SearchContext>> contexts;
+  std::vector<std::thread> helpers;
+  std::atomic<int> helpersStop{0};
+};
+
+// The engine's search threads.
+SearchThreads& searchThreads();
+
+}  // namespace tarvelo

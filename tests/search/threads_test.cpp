@@ -1,0 +1,126 @@
+// Searches with helper threads: the same answers where the position has one, every thread
+// stopped with the search, and one thread again the same deterministic search.
+#include "search/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "board/notation.h"
+#include "board/setup.h"
+#include "hash/transposition.h"
+#include "search/game_changes.h"
+#include "search/root.h"
+#include "search/search_control.h"
+#include "search/time.h"
+
+namespace tarvelo {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SearchThreadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(allocateTables(19), 19);
+    abortSearch.store(0);
+    setTimeLimits(UNLIMITED_TENTHS, UNLIMITED_TENTHS);
+    searchThreads().setCount(2);
+  }
+  void TearDown() override {
+    searchThreads().setCount(1);
+    abortSearch.store(0);
+  }
+  void setUp(const char* fen) {
+    ASSERT_EQ(setPositionFromText(game, fen), 0) << fen;
+    followGameChanges(game);
+    resetSearchState(game);
+  }
+  std::string text(Move move) const { return formatCoordinateMove(move); }
+  Game game;
+};
+
+TEST_F(SearchThreadsTest, TwoThreadsFindTheForcedAnswers) {
+  struct Case {
+    const char* fen;
+    int depth;
+    const char* move;
+    int score;
+  };
+  const Case cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 4, "a1a8", MATE_SCORE - 1},  // back-rank mate in one
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 5, "h5f7", MATE_SCORE - 1},
+      {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 5, "c1c8", MATE_SCORE - 1},
+      {"7k/8/5KQ1/8/8/8/8/8 b - - 0 1", 3, nullptr, 0},  // stalemated: nothing to search
+  };
+  for (const Case& c : cases) {
+    setUp(c.fen);
+    if (!c.move) {
+      EXPECT_EQ(think(game), ~ScoredMove(0)) << c.fen;
+      continue;
+    }
+    const FixedDepthResult r = searchFixedDepth(game, c.depth);
+    EXPECT_EQ(text(r.move), c.move) << c.fen;
+    EXPECT_EQ(r.score, c.score) << c.fen;
+  }
+}
+
+TEST_F(SearchThreadsTest, HelpersSearchBesideTheMainThread) {
+  setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  const FixedDepthResult r = searchFixedDepth(game, 7);
+  ASSERT_NE(r.move, NO_MOVE);
+  const uint32_t mainNodes = searchThreads().main().nodes.load();
+  EXPECT_EQ(r.nodes, searchedNodes());
+  EXPECT_GT(r.nodes, mainNodes);  // the helper's nodes count too
+}
+
+// Whatever the helpers left in their own tables, one thread after a reset searches exactly as
+// one thread always does.
+TEST_F(SearchThreadsTest, OneThreadAgainGivesTheSameSearch) {
+  const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  searchThreads().setCount(1);
+  setUp(fen);
+  const FixedDepthResult before = searchFixedDepth(game, 6);
+  searchThreads().setCount(2);
+  setUp(fen);
+  searchFixedDepth(game, 6);
+  searchThreads().setCount(1);
+  setUp(fen);
+  const FixedDepthResult after = searchFixedDepth(game, 6);
+  EXPECT_EQ(after.nodes, before.nodes);
+  EXPECT_EQ(after.move, before.move);
+  EXPECT_EQ(after.score, before.score);
+  EXPECT_EQ(after.line, before.line);
+}
+
+// A search without limits ends on the interface's stop, and with it every helper: no thread
+// counts a node afterwards.
+TEST_F(SearchThreadsTest, StopEndsEveryThread) {
+  for (bool pondering : {false, true}) {
+    setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");  // no book move here
+    game.targetTime = game.maxTime = UNLIMITED_TENTHS;
+    abortSearch.store(0);
+    if (pondering) {
+      game.maxDepth = 2;
+      ASSERT_EQ(game.playMove(moveOf(think(game))), PLAY_OK);
+      ASSERT_NE(game.ponderMove, NO_MOVE);
+      game.maxDepth = 999;
+      abortSearch.store(0);  // the search above raised it at its depth limit
+    }
+    Move found = NO_MOVE;
+    std::thread search([&] { found = pondering ? ponder(game) : moveOf(think(game)); });
+    std::this_thread::sleep_for(200ms);
+    abortSearch.store(1);
+    search.join();
+    EXPECT_NE(found, NO_MOVE) << pondering;
+    const uint32_t nodes = searchedNodes();
+    EXPECT_GT(nodes, searchThreads().main().nodes.load()) << pondering;
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(searchedNodes(), nodes) << pondering;
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo
