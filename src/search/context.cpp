@@ -1,5 +1,7 @@
 #include "search/context.h"
 
+#include <algorithm>
+
 #include "hash/transposition.h"
 #include "search/search_control.h"
 
@@ -17,8 +19,11 @@ void SearchContext::startSearch(Position& root, Color side) {
 
 void SearchContext::fitPawnCache() {
   if (MainTable.bits == 0) return;
-  const uint32_t wanted = uint32_t((size_t(1) << MainTable.bits) / 8 - 1);
-  if (pawnCache.mask != wanted || !pawnCache.entries) allocatePawnTable(pawnCache, MainTable.bits);
+  // An eighth of the main table, up to the size that goes with the default table: pawn
+  // structures are few, and every thread keeps its own.
+  const int bits = std::min(MainTable.bits, DEFAULT_HASH_BITS);
+  const uint32_t wanted = uint32_t((size_t(1) << bits) / 8 - 1);
+  if (pawnCache.mask != wanted || !pawnCache.entries) allocatePawnTable(pawnCache, bits);
 }
 
 }  // namespace tarvelo

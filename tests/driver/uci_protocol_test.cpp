@@ -301,7 +301,7 @@ TEST(UciProtocol, Options) {
           "info string endgame tables: 0 table files registered"}},
         {"setoption name Draw Score value -10000",
          {"info string setoption: Draw Score -10000 is out of range, -7999 used"}},
-        {"setoption name Threads value 65", {"info string setoption: Threads 65 is out of range, 64 used"}},
+        {"setoption name Threads value 0", {"info string setoption: Threads 0 is out of range, 1 used"}},
         {"go depth 1", {BESTMOVE}}}},
       {"malformed: nothing changes",
        {{"setoption name Hash value lots", {"info string setoption: Hash needs a whole number, not \"lots\""}},
