@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <iterator>
 #include <string>
 
 #include "board/game.h"
@@ -65,7 +66,7 @@ constexpr const char* BenchPositions[] = {
     "8/6pp/3q1p2/3n1k2/1P6/3NQ2P/5PP1/6K1 w - - 0 1",
 };
 
-int runBench(int depth, int threads) {
+int runBench(int depth, int threads, int positions) {
   Game game;
   if (allocateTables(DEFAULT_HASH_BITS) < 0) {
     std::fprintf(stderr, "bench: cannot allocate the hash tables\n");
@@ -76,7 +77,7 @@ int runBench(int depth, int threads) {
   const auto start = std::chrono::steady_clock::now();
   int index = 0;
   for (const char* fen : BenchPositions) {
-    ++index;
+    if (++index > positions) break;
     if (setPositionFromText(game, fen) == SETUP_REJECTED) {
       std::fprintf(stderr, "bench: position %d rejected\n", index);
       return 1;
@@ -97,11 +98,14 @@ int runBench(int depth, int threads) {
 void addBench(CLI::App& app) {
   auto depth = std::make_shared<int>(DEFAULT_BENCH_DEPTH);
   auto threads = std::make_shared<int>(1);
+  auto positions = std::make_shared<int>(int(std::size(BenchPositions)));
   CLI::App* command = app.add_subcommand(
       "bench", "Search 40 fixed positions to a fixed depth; with one thread the node total is the search's signature");
   command->add_option("depth", *depth, "Depth in plies (default: 8)")->check(CLI::Range(1, MAX_BENCH_DEPTH));
   command->add_option("--threads", *threads, "Search threads (default: 1)")->check(CLI::Range(1, MAX_SEARCH_THREADS));
-  command->callback([depth, threads] { toolExitStatus() = runBench(*depth, *threads); });
+  command->add_option("--positions", *positions, "Search only the first N positions (default: all 40)")
+      ->check(CLI::Range(1, int(std::size(BenchPositions))));
+  command->callback([depth, threads, positions] { toolExitStatus() = runBench(*depth, *threads, *positions); });
 }
 
 RegisterTool registration("bench", addBench);

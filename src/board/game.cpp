@@ -16,10 +16,6 @@ Game::Game() : moveHistory(HISTORY_START_CAPACITY) {
   std::memset(secondList, 0, sizeof secondList);
   std::memset(&current, 0, sizeof current);
   initTables();
-  if (!GameRepetitions) {
-    GameRepetitions = std::make_unique<RepetitionTable>();
-    clearRepetitions(*GameRepetitions);
-  }
   newGame();
   targetTime = maxTime = 60;
 }
@@ -47,7 +43,7 @@ void Game::newGame(bool clearHashTable) {
   startedFromSetup = false;
   setupDoubleStep = NO_MOVE;
   if (clearHashTable) changesToFollow |= GAME_RESTARTED;
-  if (GameRepetitions) clearRepetitions(*GameRepetitions);
+  clearRepetitions(*repetitions);
   std::srand(unsigned(std::time(nullptr)));
 }
 
@@ -163,7 +159,7 @@ int Game::playMove(Move move) {
     return PLAY_STALEMATE;
   }
   if (result & RESULT_DEAD_DRAW) return PLAY_DEAD_DRAW;
-  int count = recordPosition(*GameRepetitions, sideToMove, irreversible, current);
+  int count = recordPosition(*repetitions, sideToMove, irreversible, current);
   if (count == 3) return PLAY_REPETITION;
   if (count == FIFTY_MOVE_DRAW) return PLAY_FIFTY_MOVES;
   return PLAY_OK;
@@ -210,7 +206,7 @@ int Game::takeBack() {
   --halfMoveIndex;
   searchSide = sideToMove;
   unpackCastleRights(record.castleRights);
-  clearRepetitions(*GameRepetitions);
+  clearRepetitions(*repetitions);
   current.reversibleCount = 0;
   gameState = IN_PROGRESS;
   if (halfMoveIndex <= 19) bookMissBudget = 10;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "board/repetition.h"
 #include "board/score.h"
 
 namespace tarvelo {
@@ -109,6 +110,7 @@ class Game {
   // back still offers its en-passant capture.
   Move setupDoubleStep = NO_MOVE;
   uint8_t changesToFollow = 0;  // GameChange bits not yet acted on
+  RepetitionRecord repetitions;  // the positions since the last irreversible move
 
   ScoredMove rootMoves[MOVE_LIST_CAPACITY];
   ScoredMove secondList[MOVE_LIST_CAPACITY];

@@ -4,8 +4,6 @@
 
 namespace tarvelo {
 
-std::unique_ptr<RepetitionTable> GameRepetitions;
-
 void clearRepetitions(RepetitionTable& table) {
   std::memset(&table, 0, sizeof table);
   for (RepetitionEntry& e : table.entries) e.searchPly = 255;
@@ -29,13 +27,6 @@ int recordPosition(RepetitionTable& table, int side, bool irreversible, Position
     e.searchPly = 0;
   }
   return pos.reversibleCount == FIFTY_MOVE_DRAW ? FIFTY_MOVE_DRAW : e.count;
-}
-
-void snapshotRepetitions(RepetitionTable& into) {
-  if (GameRepetitions)
-    std::memcpy(&into, GameRepetitions.get(), sizeof(RepetitionTable));
-  else
-    clearRepetitions(into);
 }
 
 }  // namespace tarvelo

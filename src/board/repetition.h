@@ -34,10 +34,22 @@ void clearRepetitions(RepetitionTable& table);
 // occurrences, or 100 once the fifty-move rule applies.
 int recordPosition(RepetitionTable& table, int side, bool irreversible, Position& pos);
 
-// The game's table.
-extern std::unique_ptr<RepetitionTable> GameRepetitions;
+// A game's record of its positions: on the heap (it is 160 KiB), and copied whole with the game,
+// so that a copy played on counts its own repetitions.
+class RepetitionRecord {
+ public:
+  RepetitionRecord() : table(std::make_unique<RepetitionTable>()) { clearRepetitions(*table); }
+  RepetitionRecord(const RepetitionRecord& other) : table(std::make_unique<RepetitionTable>(*other.table)) {}
+  RepetitionRecord& operator=(const RepetitionRecord& other) {
+    *table = *other.table;
+    return *this;
+  }
 
-// Copies the game's table into a search's (an empty table when the game has none yet).
-void snapshotRepetitions(RepetitionTable& into);
+  RepetitionTable& operator*() { return *table; }
+  const RepetitionTable& operator*() const { return *table; }
+
+ private:
+  std::unique_ptr<RepetitionTable> table;
+};
 
 }  // namespace tarvelo

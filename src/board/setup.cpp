@@ -226,7 +226,7 @@ int finishSetup(Game& game, Color side, Move lastDoubleStep) {
   game.bookMissBudget = 10;
   game.resetHistory();
   // Nothing of the previous game may leak into this one.
-  if (GameRepetitions) clearRepetitions(*GameRepetitions);
+  clearRepetitions(*game.repetitions);
   game.lastPlayedMove = 0;
   game.ponderMove = game.ponderBestMove = 0;
   game.changesToFollow |= POSITION_SET_UP;

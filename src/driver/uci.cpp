@@ -174,20 +174,6 @@ void UciEngine::playMoves(const std::vector<std::string>& moves, size_t from) {
   }
 }
 
-// New tables forget the game's positions; playing the game again records them anew.
-void UciEngine::replayPosition() {
-  const std::vector<std::string> moves = std::move(playedMoves);
-  playedMoves.clear();
-  if (startText.empty()) {
-    game.newGame(false);
-    game.buildStartMoves();
-  } else {
-    setPositionFromText(game, startText);
-  }
-  followGameChanges(game);
-  playMoves(moves, 0);
-}
-
 void UciEngine::go(const std::vector<std::string_view>& words) {
   if (isSearching()) {
     say("go: a search is running; stop it first");
@@ -259,7 +245,6 @@ void UciEngine::setOption(std::string_view text) {
     say("setoption: no memory for the hash tables");
     std::exit(1);
   }
-  replayPosition();
 }
 
 void UciEngine::stopSearch() {

@@ -48,7 +48,6 @@ class UciEngine {
   void newGame();
   void setPosition(const std::vector<std::string_view>& words);
   void playMoves(const std::vector<std::string>& moves, size_t from);
-  void replayPosition();
   void go(const std::vector<std::string_view>& words);
   void ponderHit();
   void setOption(std::string_view text);

@@ -23,7 +23,7 @@ constexpr int HASH_MIN_MEGABYTES = megabytesForHashBits(MIN_CONFIGURED_HASH_BITS
 constexpr int HASH_MAX_MEGABYTES = megabytesForHashBits(MAX_HASH_BITS);
 
 // One option change: what the setter has to tell, and whether the hash tables were allocated
-// anew (which also empties the game's record of repeated positions).
+// anew.
 struct OptionChange {
   std::vector<std::string> notes;
   bool tablesReallocated = false;

@@ -42,10 +42,6 @@ void freeTables() {
 }
 
 int allocateTables(int bits) {
-  if (!GameRepetitions) {
-    GameRepetitions.reset(new (std::nothrow) RepetitionTable);
-    if (!GameRepetitions) return -1;
-  }
   freeTables();
   if (bits < MIN_CONFIGURED_HASH_BITS) bits = DEFAULT_HASH_BITS;
   if (bits > MAX_HASH_BITS) bits = MAX_HASH_BITS;
@@ -58,7 +54,6 @@ int allocateTables(int bits) {
   if (!slots) return -1;
   std::memset(static_cast<void*>(slots), 0, sizeof(HashSlot) << bits);
   MainTable = {slots, (1u << bits) - 1, bits, 0, 0};
-  clearRepetitions(*GameRepetitions);
   return bits;
 }
 

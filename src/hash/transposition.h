@@ -65,7 +65,7 @@ struct TranspositionTable {
 
 extern TranspositionTable MainTable;
 
-// Allocates (or reallocates) the main, pawn and repetition tables. Returns the bits in use or -1.
+// Allocates (or reallocates) the main table, emptied. Returns the bits in use or -1.
 int allocateTables(int bits);
 void freeTables();
 // Empties the main table (by starting a new epoch; every 256th time by zeroing it) and resets the

@@ -317,7 +317,7 @@ ScoredMove think(Game& game) {
   }
 
   game.positionFromGame(game.current);
-  snapshotRepetitions(*searchThreads().main().repetitions);
+  *searchThreads().main().repetitions = *game.repetitions;
   int depth = game.maxDepth;
   const int score = iterate(game, game.sideToMove, game.rootMoves, previousScore, ASPIRATION_WINDOW, startDepth,
                             game.targetTime, game.maxTime, depth, fresh, game.current);
@@ -339,7 +339,7 @@ Move ponder(Game& game) {
   const uint32_t result = makeMoveFor(side, replies, game.ponderMove, false, position);
   if ((result & ILLEGAL_MARK) || (result & (RESULT_MATE | RESULT_STALEMATE))) return 0;
   RepetitionTable& repetitions = *searchThreads().main().repetitions;
-  snapshotRepetitions(repetitions);
+  repetitions = *game.repetitions;
   const int occurrences = recordPosition(repetitions, ~side, irreversible, position);
   if (occurrences == 3 || occurrences == FIFTY_MOVE_DRAW) return 0;
 

@@ -37,14 +37,12 @@ inline bool quietWalkFrom(const Game& game, int count, std::set<std::string>& se
   return false;
 }
 
-// The walk plays on copies of the game, which share the game's repetition table: it is put back.
+// The walk plays on copies of the game, each with its own record of repetitions.
 inline std::vector<std::string> quietWalk(const Game& game, int count,
                                           const std::function<bool(const Game&)>& finalOk) {
-  const RepetitionTable saved = *GameRepetitions;
   std::set<std::string> seen{boardKey(game)};
   std::vector<std::string> moves;
   quietWalkFrom(game, count, seen, moves, finalOk);
-  *GameRepetitions = saved;
   return moves;
 }
 

@@ -253,7 +253,7 @@ TEST_F(SearchTest, MateAndStalemateNodes) {
   ctx.startSearch(game.current, WHITE);
   computeKeys(game.current);
   game.current.ply = 0;
-  snapshotRepetitions(*ctx.repetitions);
+  *ctx.repetitions = *game.repetitions;
   ctx.extensionPlyLimit = 1;
   const uint32_t mate = parseCoordinateMove("c1c8", WHITE), stalemate = parseCoordinateMove("c1c7", WHITE);
   EXPECT_EQ(searchRootMove(ctx, WHITE, mate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), 1 - MATE_SCORE);
