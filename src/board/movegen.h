@@ -1,5 +1,6 @@
 // Make-move of the game side: plays a move on a copy of a position, rejects it when it leaves the
-// mover's king attacked, and generates the other side's moves with every illegal one marked.
+// mover's king attacked, and generates the other side's moves with every illegal one marked. It
+// works through the search board's make-move, generator and legality judge, on a board of its own.
 #pragma once
 
 #include "board/position.h"
@@ -34,9 +35,6 @@ inline uint32_t makeBlackMove(ScoredMove* list, Move move, bool capturesOnly, Po
 // Dispatch on a run-time colour.
 uint32_t makeMoveFor(Color us, ScoredMove* list, Move move, bool capturesOnly, Position& pos, Move previousMove = 0,
                      int* legalCount = nullptr);
-
-// True when `square` is attacked by a man of colour `by`.
-bool isAttacked(const Position& pos, int square, Color by);
 
 // Neither side can mate: bare kings, one minor piece, or one bishop each on same-coloured squares.
 bool insufficientMaterial(const Position& pos);

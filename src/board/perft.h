@@ -1,5 +1,5 @@
-// Leaf-node counts of the move tree through the game side's make-move, for checking the move
-// generator against published counts.
+// Leaf-node counts of the move tree, for checking the move generator, the legality judge and the
+// board's make and take-back against published counts.
 #pragma once
 
 #include <cstdint>

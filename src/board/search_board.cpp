@@ -413,13 +413,15 @@ bool SearchBoard::inCheck() const {
 }
 
 template <Color Us>
-CheckEvasions<Us>::CheckEvasions(SearchBoard& board) : board(board), king(board.pieceSquare[colorBase(Us)]) {
+MoveLegality<Us>::MoveLegality(const SearchBoard& board) : board(board), king(board.pieceSquare[colorBase(Us)]) {
   const SearchBoard& B = board;
   constexpr Color Them = ~Us;
   const Bitboard all = B.allMen();
   checkers = attackersOf<Them, false>(B, king, all);
   const Bitboard first = checkers & -checkers;
-  answers = (checkers & (checkers - 1)) ? 0 : checkers | squaresBetween(king, lowestSquare(first));
+  answers = !checkers                     ? ~Bitboard(0)
+            : (checkers & (checkers - 1)) ? 0
+                                          : checkers | squaresBetween(king, lowestSquare(first));
   // Men of Us that alone stand between the king and an enemy slider pointing at it.
   for (int i = colorBase(Them) + 1; i < colorBase(Them) + 16; ++i) {
     const int square = B.pieceSquare[i], kind = B.pieceKind[i];
@@ -437,18 +439,22 @@ CheckEvasions<Us>::CheckEvasions(SearchBoard& board) : board(board), king(board.
 }
 
 template <Color Us>
-bool CheckEvasions<Us>::legal(Move move) const {
+bool MoveLegality<Us>::legal(Move move) const {
   const SearchBoard& B = board;
+  constexpr Color Them = ~Us;
   const int from = moveFrom(move), to = moveTo(move);
   const Move flag = moveFlag(move);
-  if (flag == CASTLE_KING_SIDE || flag == CASTLE_QUEEN_SIDE) return false;  // never out of check
-  if (from == king) return !attackersOf<~Us, true>(B, to, B.allMen() ^ squareBit(king));
-  if (flag == EN_PASSANT) {  // two men leave their squares: play it out
-    SearchState scratch{};
-    const int captured = board.makeEntryMove<~Us>(move, scratch);
-    const bool safe = !attacked<~Us, true>(B, king);
-    board.unmakeEntryMove<~Us>(move, captured);
-    return safe;
+  if (flag == CASTLE_KING_SIDE || flag == CASTLE_QUEEN_SIDE) {
+    // The rook's move opens or closes no line to the squares the king crosses: they are judged
+    // as the board stands.
+    const int passed = flag == CASTLE_KING_SIDE ? to - 1 : to + 1;
+    return !attacked<Them, true>(B, from) && !attacked<Them, true>(B, passed) && !attacked<Them, true>(B, to);
+  }
+  if (from == king) return !attackersOf<Them, true>(B, to, B.allMen() ^ squareBit(king));
+  if (flag == EN_PASSANT) {
+    const int victim = to + (Us == WHITE ? -8 : 8);
+    const Bitboard after = (B.allMen() ^ squareBit(from) ^ squareBit(victim)) | squareBit(to);
+    return !(attackersOf<Them, true>(B, king, after) & ~squareBit(victim));
   }
   return (answers & squareBit(to)) && (!(pinned & squareBit(from)) || (pinLine[from] & squareBit(to)));
 }
@@ -461,8 +467,8 @@ template bool SearchBoard::entryMoveIllegal<WHITE>(Move) const;
 template bool SearchBoard::entryMoveIllegal<BLACK>(Move) const;
 template bool SearchBoard::inCheck<WHITE>() const;
 template bool SearchBoard::inCheck<BLACK>() const;
-template struct CheckEvasions<WHITE>;
-template struct CheckEvasions<BLACK>;
+template struct MoveLegality<WHITE>;
+template struct MoveLegality<BLACK>;
 template void SearchBoard::unmakeOnBoard<WHITE>(Move, int);
 template void SearchBoard::unmakeOnBoard<BLACK>(Move, int);
 template void SearchBoard::remakeOnBoard<WHITE>(Move);

@@ -131,18 +131,19 @@ uint64_t menKeyOf(const int32_t* pieceSquare);
 // The SearchState holding the scalar fields of `pos`.
 SearchState searchStateOf(const Position& pos);
 
-// For a node of Us in check: which of its moves leave the king safe, judged on the board as it
-// stands (the king's destination, the lone checker taken or blocked, pinned men kept on their
-// lines) rather than by making each move.
+// Which moves of Us leave its king safe, judged on the board as it stands rather than by making
+// each move: the king's destination, the lone checker taken or blocked, pinned men kept on their
+// lines, castling only out of check and across unattacked squares, and for en passant (two men
+// leave their squares) the king's lines with both pawns gone.
 template <Color Us>
-struct CheckEvasions {
-  explicit CheckEvasions(SearchBoard& board);
+struct MoveLegality {
+  explicit MoveLegality(const SearchBoard& board);
   bool legal(Move move) const;
 
-  SearchBoard& board;  // an en-passant answer is played out on it and taken back
+  const SearchBoard& board;
   int king;
   Bitboard checkers = 0;
-  Bitboard answers = 0;  // squares a move other than the king's must reach: the checker and the line to it
+  Bitboard answers = 0;  // squares a move other than the king's must reach: all of them out of check
   Bitboard pinned = 0;
   Bitboard pinLine[64];
 };

@@ -3,10 +3,10 @@
 #include <cassert>
 #include <utility>
 
+#include "board/generate.h"
 #include "board/repetition.h"
 #include "eval/evaluate.h"
 #include "hash/transposition.h"
-#include "search/generate.h"
 #include "search/ordering.h"
 #include "search/pv.h"
 #include "search/root.h"
@@ -186,7 +186,7 @@ int fullWidth(SearchContext& ctx, Move move, int captured, int flags, int depth,
   if (ply == MAX_PLY) return ctx.evalCache.evaluate<Us>(ctx.board, ctx.pawnCache, state);
 
   if (check) {
-    const CheckEvasions<Us> evasions(ctx.board);
+    const MoveLegality<Us> evasions(ctx.board);
     int kept = 0;
     for (int i = 0; list[i]; ++i)
       if (evasions.legal(list[i])) list[kept++] = list[i];

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "board/game.h"
+#include "board/generate.h"
 #include "board/movegen.h"
 #include "board/setup.h"
 #include "board/tables.h"
-#include "search/generate.h"
 #include "search/search_line.h"
 
 namespace tarvelo {
@@ -22,6 +22,22 @@ using testkit::legalMoves;
 using testkit::makeAsSearch;
 using testkit::prepareRoot;
 using testkit::unmakeAsSearch;
+
+// True when a man of `by` attacks `square`, read from the record's own arrays: a check on the
+// search board's attack test that shares no code with it.
+bool attackedOnRecord(const Position& pos, int square, Color by) {
+  Bitboard occupancy = 0;
+  for (int i = 0; i < 32; ++i)
+    if (pos.pieceSquare[i] != CAPTURED) occupancy |= squareBit(pos.pieceSquare[i]);
+  for (int i = colorBase(by); i < colorBase(by) + 16; ++i) {
+    const int from = pos.pieceSquare[i];
+    if (from == CAPTURED) continue;
+    const int kind = pos.pieceKind[i];
+    const Bitboard reach = kind == pawnKind(by) ? pawnAttacks(by, from) : pieceAttacks(kind, from, occupancy);
+    if (reach & squareBit(square)) return true;
+  }
+  return false;
+}
 
 // Kinds of moves a test has made, so that it can prove it exercised each of them.
 enum Exercised {
@@ -95,7 +111,7 @@ class SearchBoardTest : public ::testing::Test {
         record(move, parent, captured, side);
         expectMatches(child, state, "move " + std::to_string(move));
         const bool check = node == WHITE ? board.inCheck<WHITE>() : board.inCheck<BLACK>();
-        EXPECT_EQ(check, isAttacked(child, child.pieceSquare[colorBase(node)], side)) << std::hex << move;
+        EXPECT_EQ(check, attackedOnRecord(child, child.pieceSquare[colorBase(node)], side)) << std::hex << move;
         if (depth > 1) walkTree(child, node, move, state, depth - 1);
       } else {
         ++seen[ILLEGAL_REJECTED];
@@ -189,29 +205,44 @@ TEST_F(SearchBoardTest, RandomLinesKeepIncrementalFieldsAndBoardOnlyRemakeRestor
   for (int kind = PROMO_Q; kind <= PROMO_CAPTURE; ++kind) EXPECT_GT(seen[kind], 0) << "never exercised: " << kind;
 }
 
-// Out of check, each move is judged without being made; making it and testing the king must agree.
+// Each move is judged without being made; making it and testing the king must agree. Counts the
+// verdicts in check and the moves found illegal out of check.
 template <Color Us>
-void expectEvasionsAgree(SearchBoard& board, const SearchState& state, Move lastMove, const std::string& where,
-                         int& judged) {
+void expectLegalityAgrees(SearchBoard& board, const SearchState& state, Move lastMove, const std::string& where,
+                          int& judgedInCheck, int& rejectedOutOfCheck) {
   ScoredMove list[MOVE_LIST_CAPACITY];
   generateMoves<Us>(board, list, state, lastMove);
-  const CheckEvasions<Us> evasions(board);
+  const MoveLegality<Us> legality(board);
+  const bool check = board.inCheck<Us>();
   for (const ScoredMove* w = list; *w; ++w) {
     const Move move = moveOf(*w);
     SearchState child = state;
     const int captured = board.makeEntryMove<~Us>(move, child);
     const bool safe = !board.entryMoveIllegal<~Us>(move);
     board.unmakeEntryMove<~Us>(move, captured);
-    ASSERT_EQ(evasions.legal(move), safe) << where << " move " << std::hex << move;
-    ++judged;
+    ASSERT_EQ(legality.legal(move), safe) << where << " move " << std::hex << move;
+    if (check) ++judgedInCheck;
+    if (!check && !safe) ++rejectedOutOfCheck;
   }
 }
 
-TEST_F(SearchBoardTest, CheckEvasionsAgreeWithMakingEachMove) {
+// Positions where pins, a castling path, en passant or a check decide which moves are legal (the
+// last: a check to block).
+const char* const PinFens[] = {
+    "8/8/8/K2pP2r/8/8/8/4k3 w - d6 0 1",       // en passant opens the rank to the king
+    "r3k2r/8/8/8/8/8/6b1/R3K2R w KQkq - 0 1",  // O-O would pass an attacked square
+    "r3k2r/8/8/8/8/8/8/R3K1qR w KQkq - 0 1",   // in check: no castling at all
+    "4k3/4r3/8/8/1b6/8/3NB3/4K3 w - - 0 1",    // two pinned men
+    "4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1",       // en passant takes the checking pawn
+    "rnbqk1nr/pppp1ppp/8/4p3/1b1P4/8/PPP1PPPP/RNBQKBNR w KQkq - 1 3",
+};
+
+TEST_F(SearchBoardTest, LegalityJudgeAgreesWithMakingEachMove) {
   std::mt19937 rng(77);
-  int judged = 0, checks = 0;
+  int judged = 0, checks = 0, rejected = 0;
   std::vector<std::string> fens = testkit::perftFens();
   for (const char* fen : ExtraFens) fens.push_back(fen);
+  for (const char* fen : PinFens) fens.push_back(fen);
   for (const std::string& fen : fens)
     for (int line = 0; line < 40; ++line) {
       Position pos = setUpFen(fen);
@@ -220,13 +251,12 @@ TEST_F(SearchBoardTest, CheckEvasionsAgreeWithMakingEachMove) {
       Move last = testkit::setUpDoubleStep(game);
       for (int ply = 0; ply < 80; ++ply) {
         const std::string where = fen + " line " + std::to_string(line) + " ply " + std::to_string(ply);
-        if (side == WHITE ? board.inCheck<WHITE>() : board.inCheck<BLACK>()) {
-          ++checks;
-          if (side == WHITE)
-            expectEvasionsAgree<WHITE>(board, state, last, where, judged);
-          else
-            expectEvasionsAgree<BLACK>(board, state, last, where, judged);
-        }
+        if (side == WHITE ? board.inCheck<WHITE>() : board.inCheck<BLACK>()) ++checks;
+        if (side == WHITE)
+          expectLegalityAgrees<WHITE>(board, state, last, where, judged, rejected);
+        else
+          expectLegalityAgrees<BLACK>(board, state, last, where, judged, rejected);
+        if (HasFatalFailure()) return;
         const std::vector<Move> moves = legalMoves(pos, side, last);
         if (moves.empty()) break;
         const Move move = testkit::pickMove(board, moves, rng);
@@ -241,6 +271,7 @@ TEST_F(SearchBoardTest, CheckEvasionsAgreeWithMakingEachMove) {
     }
   EXPECT_GT(checks, 200);
   EXPECT_GT(judged, 2000);
+  EXPECT_GT(rejected, 1000);
 }
 
 // Plays `moves` (coordinates) from `fen` on `board` and returns the last state.

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "board/generate.h"
 #include "board/notation.h"
-#include "search/generate.h"
 #include "search_setup.h"
 
 namespace tarvelo {

@@ -1,4 +1,4 @@
-#include "search/generate.h"
+#include "board/generate.h"
 
 #include <array>
 #include <cassert>

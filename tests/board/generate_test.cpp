@@ -1,4 +1,4 @@
-#include "search/generate.h"
+#include "board/generate.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/notation.h"
-#include "search_setup.h"
+#include "search/search_setup.h"
 
 namespace tarvelo {
 namespace {

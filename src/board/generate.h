@@ -1,5 +1,6 @@
-// Move generation on the search board for the tree search: every pseudo-legal move of a
-// full-width node, and the captures of a quiescence node with their ordering values.
+// Move generation on the search board: every pseudo-legal move of a position (a full-width node
+// of the tree, or the game's lists of moves), and the captures of a quiescence node with their
+// ordering values.
 #pragma once
 
 #include "board/search_board.h"
