@@ -19,8 +19,9 @@ std::vector<uint32_t> movesOf(const ScoredMove* list, bool keepOrder = true) {
   return out;
 }
 
-// The search's lists for the game's current position, the game's last move as the entry move.
-void compareWithGameList(Game& game) {
+// The capture list of the game's current position (the game's last move as the entry move) holds
+// exactly the full list's captures, in its order; the full list is checked by the perft counts.
+void compareCapturesWithFullList(Game& game) {
   game.positionFromGame(game.current);
   SearchBoard board;
   board.load(game.current);
@@ -35,8 +36,6 @@ void compareWithGameList(Game& game) {
     n = generateMoves<BLACK>(board, list, state, entry);
     k = generateCaptures<BLACK>(board, captures, entry, true);
   }
-  // The same pseudo-legal moves in the same order as the game's generator.
-  ASSERT_EQ(movesOf(list), movesOf(game.rootMoves));
   ASSERT_EQ(n, int(movesOf(list).size()));
 
   // Captures: the list's captures, promotions only to a queen, and en passant, in the same order.
@@ -58,7 +57,7 @@ void compareWithGameList(Game& game) {
   EXPECT_EQ(movesOf(captures, false), expected);
 }
 
-TEST(SearchGeneration, MatchesTheGameGeneratorOnReferencePositions) {
+TEST(SearchGeneration, CapturesFollowTheFullListOnReferencePositions) {
   Game game;
   std::ifstream file(TARVELO_TEST_DATA "/perft.epd");
   ASSERT_TRUE(file);
@@ -67,13 +66,13 @@ TEST(SearchGeneration, MatchesTheGameGeneratorOnReferencePositions) {
   while (std::getline(file, line)) {
     if (line.empty() || line[0] == '#') continue;
     ASSERT_EQ(setPositionFromText(game, line.substr(0, line.find(';'))), 0) << line;
-    compareWithGameList(game);
+    compareCapturesWithFullList(game);
     ++positions;
   }
   EXPECT_GE(positions, 6);
 }
 
-TEST(SearchGeneration, MatchesTheGameGeneratorAlongRandomGames) {
+TEST(SearchGeneration, CapturesFollowTheFullListAlongRandomGames) {
   Game game;
   std::mt19937 random(20240611);
   int positions = 0;
@@ -81,7 +80,7 @@ TEST(SearchGeneration, MatchesTheGameGeneratorAlongRandomGames) {
     game.newGame();
     game.buildStartMoves();
     for (int ply = 0; ply < 120 && game.gameState == IN_PROGRESS; ++ply) {
-      compareWithGameList(game);
+      compareCapturesWithFullList(game);
       if (testing::Test::HasFatalFailure()) return;
       ++positions;
       std::vector<Move> usable;
