@@ -12,7 +12,7 @@
 #include "driver/output.h"
 #include "hash/transposition.h"
 #include "search/root.h"
-#include "search/threads.h"
+#include "search/search_engine.h"
 #include "tool_registry.h"
 
 namespace tarvelo::tools {
@@ -68,11 +68,12 @@ constexpr const char* BenchPositions[] = {
 
 int runBench(int depth, int threads, int positions) {
   Game game;
-  if (allocateTables(DEFAULT_HASH_BITS) < 0) {
+  Engine engine;
+  if (engine.table.allocate(DEFAULT_HASH_BITS) < 0) {
     std::fprintf(stderr, "bench: cannot allocate the hash tables\n");
     return 1;
   }
-  searchThreads().setCount(threads);
+  engine.threads.setCount(threads);
   uint64_t total = 0;
   const auto start = std::chrono::steady_clock::now();
   int index = 0;
@@ -82,8 +83,8 @@ int runBench(int depth, int threads, int positions) {
       std::fprintf(stderr, "bench: position %d rejected\n", index);
       return 1;
     }
-    resetSearchState(game);
-    const FixedDepthResult r = searchFixedDepth(game, depth);
+    resetSearchState(engine, game);
+    const FixedDepthResult r = searchFixedDepth(engine, game, depth);
     total += r.nodes;
     writeLine("Position " + std::to_string(index) + ": " + std::to_string(r.nodes) + " nodes");
   }

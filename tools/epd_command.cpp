@@ -13,11 +13,11 @@
 #include "board/game.h"
 #include "board/notation.h"
 #include "board/setup.h"
-#include "book/book_probe.h"
 #include "driver/output.h"
 #include "hash/transposition.h"
 #include "search/root.h"
 #include "search/search_control.h"
+#include "search/search_engine.h"
 #include "search_options.h"
 #include "tool_registry.h"
 
@@ -108,11 +108,12 @@ int runEpd(const EpdOptions& options) {
   }
 
   Game game;
-  if (allocateTables(options.search.hashBits) < 0) {
+  Engine engine;
+  if (engine.table.allocate(options.search.hashBits) < 0) {
     std::fprintf(stderr, "epd: cannot allocate the hash tables\n");
     return 1;
   }
-  bookDisabled = true;
+  engine.bookDisabled = true;
   int solved = 0, total = 0;
   for (const EpdRecord& r : records) {
     // Without bm, am or dm nothing says what a solution is.
@@ -129,11 +130,11 @@ int runEpd(const EpdOptions& options) {
     for (const std::string& t : r.best) best.push_back(moveText(game, t));
     for (const std::string& t : r.avoid) avoid.push_back(moveText(game, t));
 
-    resetSearchState(game);
+    resetSearchState(engine, game);
     game.maxDepth = options.search.depth > 0 ? options.search.depth : 999;
     game.targetTime = game.maxTime = searchTenths(options.search.seconds);
     abortSearch.store(0);
-    const ScoredMove result = think(game);
+    const ScoredMove result = think(engine, game);
     const bool found = result != 0 && result != ~ScoredMove(0);
     const std::string played = found ? formatCoordinateMove(moveOf(result)) : "none";
     const int score = found ? scoreOf(result) : 0;
@@ -145,7 +146,7 @@ int runEpd(const EpdOptions& options) {
     solved += ok;
 
     std::string text = r.id + (ok ? " solved " : " failed ") + played + " score " + std::to_string(score) + " nodes " +
-                       std::to_string(searchedNodes());
+                       std::to_string(engine.searchedNodes());
     if (!r.best.empty()) {
       text += " bm";
       for (const std::string& t : r.best) text += " " + t;

@@ -7,13 +7,13 @@
 #include "board/game.h"
 #include "board/notation.h"
 #include "board/setup.h"
-#include "book/book_probe.h"
 #include "driver/output.h"
 #include "driver/xboard_output.h"
 #include "hash/transposition.h"
 #include "search/pv.h"
 #include "search/root.h"
 #include "search/search_control.h"
+#include "search/search_engine.h"
 #include "search_options.h"
 #include "tool_registry.h"
 
@@ -30,7 +30,8 @@ struct SearchCommandOptions {
 
 int runSearch(const SearchCommandOptions& options) {
   Game game;
-  if (allocateTables(options.search.hashBits) < 0) {
+  Engine engine;
+  if (engine.table.allocate(options.search.hashBits) < 0) {
     std::fprintf(stderr, "search: cannot allocate the hash tables\n");
     return 1;
   }
@@ -41,20 +42,20 @@ int runSearch(const SearchCommandOptions& options) {
   const int depth = options.search.depth;
   double seconds = options.search.seconds;
   if (depth == 0 && seconds == 0) seconds = DEFAULT_SECONDS;
-  bookDisabled = true;
+  engine.bookDisabled = true;
   postEnabled.store(1);
   setThinkingOutput(writeXboardThinkingLine);
-  resetSearchState(game);
+  resetSearchState(engine, game);
   game.maxDepth = depth > 0 ? depth : 999;
   game.targetTime = game.maxTime = searchTenths(seconds);
   abortSearch.store(0);
 
-  const ScoredMove result = think(game);
+  const ScoredMove result = think(engine, game);
   const bool found = result != 0 && result != ~ScoredMove(0);
   // A search stopped before any result has a move but no score.
   const std::string score = !found ? "0" : scoreOf(result) == NO_SCORE ? "none" : std::to_string(scoreOf(result));
   writeLine("bestmove " + (found ? formatCoordinateMove(moveOf(result)) : std::string("none")) + " score " + score +
-            " nodes " + std::to_string(searchedNodes()));
+            " nodes " + std::to_string(engine.searchedNodes()));
   return 0;
 }
 

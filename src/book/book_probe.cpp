@@ -4,8 +4,6 @@
 
 namespace tarvelo {
 
-bool bookDisabled = false;
-
 Move probeBook(Game& game, BookRandom random) {
   const OpenBook book = openBookForReading();
   if (!book.file) return NO_MOVE;
@@ -15,7 +13,7 @@ Move probeBook(Game& game, BookRandom random) {
 }
 
 int bookMoveToFront(Game& game, ScoredMove* rootList, BookRandom random) {
-  if (bookDisabled || game.bookMissBudget <= 0) return 0;
+  if (game.bookMissBudget <= 0) return 0;
   const Move move = probeBook(game, random);
   if (move == NO_MOVE) {
     --game.bookMissBudget;

@@ -6,9 +6,6 @@
 
 namespace tarvelo {
 
-// Set once at start-up by the command line; a disabled book is never consulted.
-extern bool bookDisabled;
-
 // Opens the book read-only, looks the game's position up and picks a move; 0 when there is none.
 Move probeBook(Game& game, BookRandom random);
 

@@ -1,22 +1,19 @@
 #include <fstream>
 
 #include "board/setup.h"
-#include "book/book_probe.h"
 #include "book/builder/book_builder.h"
 #include "driver/numbers.h"
 #include "driver/output.h"
 #include "driver/startup.h"
-#include "hash/transposition.h"
 #include "search/search_control.h"
-#include "search/threads.h"
 
 namespace tarvelo {
 
-StartMode parseCommandLine(Game& game, const std::vector<Option>& options, const std::string& configFileName,
-                           EngineConfig& config) {
+StartMode parseCommandLine(Engine& engine, Game& game, const std::vector<Option>& options,
+                           const std::string& configFileName, EngineConfig& config) {
   if (std::ifstream file(configFileName); file.is_open()) readConfig(file, config);
   setDrawScore(config.drawScore);
-  searchThreads().setCount(config.threads);
+  engine.threads.setCount(config.threads);
 
   bool analysis = false, tablesAllocated = false;
   for (const Option& option : options) {
@@ -32,7 +29,7 @@ StartMode parseCommandLine(Game& game, const std::vector<Option>& options, const
         break;
       case 'f':
         // A game file is replayed with the tables in place (the size known so far).
-        if (allocateTables(config.hashBits) < 0) return StartMode::FAIL;
+        if (engine.table.allocate(config.hashBits) < 0) return StartMode::FAIL;
         tablesAllocated = true;
         if (loadGameFile(game, option.value) < 0) {
           writeLine("fichier??");
@@ -54,8 +51,8 @@ StartMode parseCommandLine(Game& game, const std::vector<Option>& options, const
   // table for every line.
   const bool buildOnly = config.bookBuild && !analysis;
   const bool searches = !buildOnly || config.badMoveThreshold < CHECK_OFF_THRESHOLD;
-  if (!tablesAllocated && searches && allocateTables(config.hashBits) < 0) return StartMode::FAIL;
-  if (config.bookBuild) bookDisabled = true;
+  if (!tablesAllocated && searches && engine.table.allocate(config.hashBits) < 0) return StartMode::FAIL;
+  if (config.bookBuild) engine.bookDisabled = true;
   if (analysis) return StartMode::ANALYSE;
   if (buildOnly) return StartMode::BUILD_BOOK;
   return StartMode::PLAY;

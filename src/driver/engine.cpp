@@ -73,12 +73,13 @@ int resultOutcome(std::string_view result, Color engineSide) {
   return -1;
 }
 
-Engine::Engine(Game& game, GameLog& log, SearchBackend backend) : game(game), log(log), backend(std::move(backend)) {
+XboardEngine::XboardEngine(Engine& engine, Game& game, GameLog& log, SearchBackend backend)
+    : engine(engine), game(game), log(log), backend(std::move(backend)) {
   // The game may come newly made or set up: the search's state follows it before the first command.
-  followGameChanges(game);
+  followGameChanges(engine.table, game);
 }
 
-Engine::~Engine() { stopThinking(); }
+XboardEngine::~XboardEngine() { stopThinking(); }
 
 bool readCommands(std::istream& in, const std::function<bool(const std::string&)>& handle) {
   std::string line;
@@ -92,27 +93,27 @@ bool readCommands(std::istream& in, const std::function<bool(const std::string&)
   }
 }
 
-void Engine::run(std::istream& in) {
+void XboardEngine::run(std::istream& in) {
   if (readCommands(in, [&](const std::string& raw) { return handleLine(raw, in); })) return;
   // The end of the input ends the engine as "QUIT" does, so that no search outlives the game.
   stopThinking();
   log.close();
 }
 
-bool Engine::handleLine(const std::string& raw, std::istream& in) {
+bool XboardEngine::handleLine(const std::string& raw, std::istream& in) {
   const std::string line = normalise(raw);
   Next next = dispatch(line, raw, in);
   if (next == Next::GO) next = dispatch("GO", "GO", in);
   return next != Next::QUIT;
 }
 
-void Engine::flushPendingPong() {
+void XboardEngine::flushPendingPong() {
   if (pendingPong.empty()) return;
   writeLine(pendingPong);
   pendingPong.clear();
 }
 
-Engine::Next Engine::dispatch(const std::string& line, const std::string& raw, std::istream& in) {
+XboardEngine::Next XboardEngine::dispatch(const std::string& line, const std::string& raw, std::istream& in) {
   if (startsWith(line, "GO")) {
     startThinking();
   } else if (line == "FORCE") {
@@ -123,7 +124,7 @@ Engine::Next Engine::dispatch(const std::string& line, const std::string& raw, s
   } else if (line == "UNDO") {
     stopThinking();
     const int undone = game.takeBack();
-    followGameChanges(game);
+    followGameChanges(engine.table, game);
     if (undone != 0) {
       writeLine("Error (command not legal now): undo");
     } else if (analyzeMode.load()) {
@@ -133,7 +134,7 @@ Engine::Next Engine::dispatch(const std::string& line, const std::string& raw, s
     stopThinking();
     game.takeBack();
     const int removed = game.takeBack();
-    followGameChanges(game);
+    followGameChanges(engine.table, game);
     if (removed != 0) writeLine("Error (command not legal now): remove");
   } else if (startsWith(line, "LEVEL")) {
     if (!parseLevel(std::string_view(line).substr(5), timeControl)) writeLine("Error (command not legal)");
@@ -172,7 +173,7 @@ Engine::Next Engine::dispatch(const std::string& line, const std::string& raw, s
   } else if (line == "EDIT") {
     stopThinking();
     editMode(game, game.sideToMove, in);
-    followGameChanges(game);
+    followGameChanges(engine.table, game);
   } else if (startsWith(line, "SETBOARD")) {
     setBoard(std::string_view(line).substr(8));
   } else if (startsWith(line, "POSITION ")) {
@@ -208,7 +209,7 @@ Engine::Next Engine::dispatch(const std::string& line, const std::string& raw, s
   return Next::DONE;
 }
 
-Engine::Next Engine::playOpponentMove(const std::string& line) {
+XboardEngine::Next XboardEngine::playOpponentMove(const std::string& line) {
   // Whether the text is a move does not depend on the side; the side (for castling) is read
   // only once the thread, which changes it, has stopped.
   if (parseCoordinateMove(line, WHITE) == NO_MOVE) {
@@ -227,29 +228,29 @@ Engine::Next Engine::playOpponentMove(const std::string& line) {
   return (code == PLAY_OK || code > PLAY_STALEMATE) && !forceMode ? Next::GO : Next::DONE;
 }
 
-void Engine::setBoard(std::string_view text) {
+void XboardEngine::setBoard(std::string_view text) {
   stopThinking();
   const int result = setPositionFromText(game, text);
-  followGameChanges(game);
+  followGameChanges(engine.table, game);
   // Rejected, or set up with the side not to move in check: there is no game to play either way.
   if (result == SETUP_REJECTED || result == SETUP_IN_CHECK) writeLine("tellusererror Illegal position");
 }
 
-void Engine::loadPosition(const std::string& raw, size_t prefix) {
+void XboardEngine::loadPosition(const std::string& raw, size_t prefix) {
   stopThinking();
   const PositionFileResult result = loadPositionFile(game, fileNameFrom(raw, prefix));
-  followGameChanges(game);
+  followGameChanges(engine.table, game);
   if (result == PositionFileResult::CANNOT_OPEN) writeLine("Quel Fichier?!");
   if (result == PositionFileResult::REJECTED) writeLine("Erreur");
 }
 
-void Engine::loadGame(const std::string& raw, size_t prefix) {
+void XboardEngine::loadGame(const std::string& raw, size_t prefix) {
   stopThinking();
   loadGameFile(game, fileNameFrom(raw, prefix));
-  followGameChanges(game);
+  followGameChanges(engine.table, game);
 }
 
-void Engine::takeResult(const std::string& line) {
+void XboardEngine::takeResult(const std::string& line) {
   stopThinking();
   const size_t blank = line.find(' ');
   if (blank == std::string::npos) return;
@@ -259,13 +260,13 @@ void Engine::takeResult(const std::string& line) {
   log.writeResult(result);
 }
 
-void Engine::newGame() {
+void XboardEngine::newGame() {
   stopThinking();
   engineSide = WHITE;
   forceMode = false;
   game.newGame();
   game.buildStartMoves();
-  followGameChanges(game);
+  followGameChanges(engine.table, game);
   log.writeHeader();
 }
 

@@ -12,6 +12,7 @@
 #include "board/game.h"
 #include "driver/game_log.h"
 #include "driver/time_budget.h"
+#include "search/search_engine.h"
 
 namespace tarvelo {
 
@@ -25,7 +26,8 @@ struct SearchBackend {
   // Learning from a finished game: outcome 2 won, 1 drawn, 0 lost. May be empty.
   std::function<void(Game&, int outcome, Color engineSide)> learn;
 };
-SearchBackend defaultSearchBackend();
+// The real search and book of `engine`.
+SearchBackend defaultSearchBackend(Engine& engine);
 
 // Result code of a resignation, beside the codes of Game::playMove.
 constexpr int RESIGNS = 10;
@@ -44,12 +46,14 @@ void sleepMs(int milliseconds);
 // to quit), false at the end of the input. A read error before the end is cleared.
 bool readCommands(std::istream& in, const std::function<bool(const std::string&)>& handle);
 
-class Engine {
+// The xboard protocol's engine: it plays `game` with the search `backend`, keeping the search
+// `engine`'s state in step with the game.
+class XboardEngine {
  public:
-  Engine(Game& game, GameLog& log, SearchBackend backend);
-  ~Engine();
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
+  XboardEngine(Engine& engine, Game& game, GameLog& log, SearchBackend backend);
+  ~XboardEngine();
+  XboardEngine(const XboardEngine&) = delete;
+  XboardEngine& operator=(const XboardEngine&) = delete;
 
   // Reads and handles lines until "QUIT" or the end of the input.
   void run(std::istream& in);
@@ -85,6 +89,7 @@ class Engine {
   void playEngineMove(ScoredMove result);
   int resignationCheck(int score);
 
+  Engine& engine;
   Game& game;
   GameLog& log;
   SearchBackend backend;

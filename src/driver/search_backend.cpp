@@ -6,12 +6,12 @@
 
 namespace tarvelo {
 
-SearchBackend defaultSearchBackend() {
+SearchBackend defaultSearchBackend(Engine& engine) {
   SearchBackend backend;
-  backend.think = think;
-  backend.ponder = ponder;
+  backend.think = [&engine](Game& game) { return think(engine, game); };
+  backend.ponder = [&engine](Game& game) { return ponder(engine, game); };
   backend.summary = searchSummary;
-  backend.status = writeAnalysisStatus;
+  backend.status = [&engine] { writeAnalysisStatus(engine.searchedNodes()); };
   backend.learn = learnFromResult;
   return backend;
 }

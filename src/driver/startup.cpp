@@ -1,5 +1,6 @@
 #include "driver/startup.h"
 
+#include <algorithm>
 #include <csignal>
 
 #include "board/notation.h"
@@ -14,28 +15,39 @@
 #include "search/pv.h"
 #include "search/root.h"
 #include "search/search_control.h"
-#include "tablebase/probe.h"
 
 namespace tarvelo {
 
 namespace {
 
-BookBuildRequest bookBuildRequest(const EngineConfig& config) {
+// The builder's search of the position after a new move, with the engine's time control: its
+// score for the side to move.
+int timedCheckSearch(Engine& engine, Game& game, int checkSeconds) {
+  abortSearch.store(0, std::memory_order_relaxed);
+  postEnabled.store(0, std::memory_order_relaxed);
+  game.lastPlayedMove = 0;  // no pondering result may be reused
+  game.targetTime = game.maxTime = int(std::min<int64_t>(int64_t(checkSeconds) * 10, UNLIMITED_TENTHS));
+  return scoreOf(think(engine, game));
+}
+
+BookBuildRequest bookBuildRequest(Engine& engine, const EngineConfig& config) {
   BookBuildRequest request;
   request.input = config.bookInput;
   request.pgn = config.bookFromPgn;
   request.create = config.bookCreate;
   request.settings.badMoveThreshold = config.badMoveThreshold;
-  request.settings.checkSeconds = config.checkSeconds;
   request.settings.plyLimit = config.bookPlyLimit;
-  request.settings.gameStarted = followGameChanges;
+  request.settings.checkSearch = [&engine, seconds = config.checkSeconds](Game& game) {
+    return timedCheckSearch(engine, game, seconds);
+  };
+  request.settings.gameStarted = [&engine](Game& game) { followGameChanges(engine.table, game); };
   return request;
 }
 
 // The endgame tables of the configured directories; false, after its message, when a table file
 // must end the program.
-bool startTablebases(const EngineConfig& config) {
-  const std::string fatal = initTablebases(config.tablebasePath, config.tablebaseCacheBytes);
+bool startTablebases(Engine& engine, const EngineConfig& config) {
+  const std::string fatal = engine.tablebases.init(config.tablebasePath, config.tablebaseCacheBytes);
   if (fatal.empty()) return true;
   writeLine(fatal);
   return false;
@@ -43,14 +55,10 @@ bool startTablebases(const EngineConfig& config) {
 
 }  // namespace
 
-int runEngine(int argc, const char* const* argv, std::istream& in) {
+int runEngine(Engine& engine, int argc, const char* const* argv, std::istream& in) {
   setBookMessageSink(writeLine);
   setThinkingOutput(writeXboardThinkingLine);
   Game game;
-  // The tables' files and cache are released however the run ends.
-  struct TablebaseShutdown {
-    ~TablebaseShutdown() { shutdownTablebases(); }
-  } tablebaseShutdown;
   GameLog log;
   log.open(argc > 0 && argv[0] ? argv[0] : "");
   // An interface's interrupt must not end the engine.
@@ -60,38 +68,38 @@ int runEngine(int argc, const char* const* argv, std::istream& in) {
   selectEnglishLetters();
 
   EngineConfig config;
-  const StartMode mode = parseCommandLine(game, collectOptions(argc, argv), CONFIG_FILE_NAME, config);
+  const StartMode mode = parseCommandLine(engine, game, collectOptions(argc, argv), CONFIG_FILE_NAME, config);
   // A game file or position file on the command line was loaded into the new game.
-  followGameChanges(game);
+  followGameChanges(engine.table, game);
   switch (mode) {
     case StartMode::FAIL: return 1;
     case StartMode::ANALYSE:
-      if (!startTablebases(config)) return 1;
+      if (!startTablebases(engine, config)) return 1;
       postEnabled = 1;
-      think(game);
+      think(engine, game);
       return 0;
     case StartMode::BUILD_BOOK:
-      if (!startTablebases(config)) return 1;
-      return runBookBuild(game, bookBuildRequest(config));
+      if (!startTablebases(engine, config)) return 1;
+      return runBookBuild(game, bookBuildRequest(engine, config));
     case StartMode::PLAY: break;
   }
 
   const std::string banner = unscrambleBanner(ScrambledBanner);
   writeLine(banner);
   const std::string name = banner.substr(0, ENGINE_NAME_LENGTH);
-  if (!startTablebases(config)) return 1;
+  if (!startTablebases(engine, config)) return 1;
   // The first command chooses the protocol for the whole run.
   std::string first;
   const bool firstRead = bool(std::getline(in, first));
   if (firstRead && isUciCommand(first)) {
-    UciEngine uci(game, config, defaultSearchBackend());
+    UciEngine uci(engine, game, config, defaultSearchBackend(engine));
     uci.engineName = name;
     if (uci.handleLine(first)) uci.run(in);
     return 0;
   }
-  Engine engine(game, log, defaultSearchBackend());
-  engine.engineName = name;
-  if (!firstRead || engine.handleLine(first, in)) engine.run(in);
+  XboardEngine xboard(engine, game, log, defaultSearchBackend(engine));
+  xboard.engineName = name;
+  if (!firstRead || xboard.handleLine(first, in)) xboard.run(in);
   return 0;
 }
 

@@ -17,7 +17,7 @@ constexpr int HOPELESS_SCORE = 10 * PAWN_VALUE;
 
 void sleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-void Engine::startThinking() {
+void XboardEngine::startThinking() {
   // While a thread runs the game record is its own, so gameState is read only when it is idle.
   if (isThinking() || game.gameState != IN_PROGRESS) return;
   if (thread.joinable()) thread.join();
@@ -38,7 +38,7 @@ void Engine::startThinking() {
   }
 }
 
-void Engine::stopThinking() {
+void XboardEngine::stopThinking() {
   if (isThinking()) {
     stopRequested = 1;
     abortSearch = 1;
@@ -53,7 +53,7 @@ void Engine::stopThinking() {
   if (thread.joinable()) thread.join();
 }
 
-void Engine::thinkMain(bool mayPonder) {
+void XboardEngine::thinkMain(bool mayPonder) {
   std::srand(unsigned(std::time(nullptr)));
   const ScoredMove result = backend.think(game);
   // In analysis nothing is played; a search without a usable move (the game is over, or no
@@ -71,7 +71,7 @@ void Engine::thinkMain(bool mayPonder) {
   thinking.store(0, std::memory_order_release);
 }
 
-void Engine::playEngineMove(ScoredMove result) {
+void XboardEngine::playEngineMove(ScoredMove result) {
   const Move move = moveOf(result);
   const std::string logLine = formatMoveLine(game, move, backend.summary());
   int code = game.playMove(move);
@@ -95,7 +95,7 @@ void Engine::playEngineMove(ScoredMove result) {
 
 // Mate scores count only while the mate keeps coming closer; hopeless material counts every
 // time; anything better clears the count. Both share one counter.
-int Engine::resignationCheck(int score) {
+int XboardEngine::resignationCheck(int score) {
   int code = PLAY_OK;
   if (score < -MATE_THRESHOLD) {
     game.resignCount = score < game.lastScore ? game.resignCount + 1 : 0;

@@ -10,7 +10,6 @@
 #include "driver/output.h"
 #include "driver/uci_go.h"
 #include "driver/uci_text.h"
-#include "hash/transposition.h"
 #include "search/game_changes.h"
 #include "search/pv.h"
 #include "search/root.h"
@@ -33,10 +32,10 @@ bool isUciCommand(std::string_view line) {
   return words.size() == 1 && words[0] == "uci";
 }
 
-UciEngine::UciEngine(Game& game, EngineConfig& config, SearchBackend backend)
-    : options(config), game(game), backend(std::move(backend)) {
+UciEngine::UciEngine(Engine& engine, Game& game, EngineConfig& config, SearchBackend backend)
+    : options(engine, config), engine(engine), game(game), backend(std::move(backend)) {
   // The game may come newly made or set up: the search's state follows it before the first command.
-  followGameChanges(game);
+  followGameChanges(engine.table, game);
   setUciMode(true);
   thinkingOutputWas = setThinkingOutput(writeUciThinkingLine);
   postWas = postEnabled.exchange(1);
@@ -104,7 +103,7 @@ void UciEngine::newGame() {
   stopSearch();
   game.newGame();
   game.buildStartMoves();
-  followGameChanges(game);
+  followGameChanges(engine.table, game);
   startText.clear();
   playedMoves.clear();
 }
@@ -156,7 +155,7 @@ void UciEngine::setPosition(const std::vector<std::string_view>& words) {
     }
     if (result == SETUP_IN_CHECK) say("position: the side not to move is in check; there is nothing to search");
   }
-  followGameChanges(game);
+  followGameChanges(engine.table, game);
   startText = text;
   playedMoves.clear();
   playMoves(moves, 0);
@@ -241,7 +240,7 @@ void UciEngine::setOption(std::string_view text) {
   const OptionChange change = options.set(text);
   for (const std::string& note : change.notes) say(note);
   if (!change.tablesReallocated) return;
-  if (!MainTable.slots) {
+  if (!engine.table.slots) {
     say("setoption: no memory for the hash tables");
     std::exit(1);
   }

@@ -27,7 +27,7 @@ bool isUciCommand(std::string_view line);
 class UciEngine {
  public:
   // Puts standard output into UCI mode for the engine's lifetime.
-  UciEngine(Game& game, EngineConfig& config, SearchBackend backend);
+  UciEngine(Engine& engine, Game& game, EngineConfig& config, SearchBackend backend);
   ~UciEngine();
   UciEngine(const UciEngine&) = delete;
   UciEngine& operator=(const UciEngine&) = delete;
@@ -60,6 +60,7 @@ class UciEngine {
   // "bestmove <move> [ponder <move>]" for the search's result.
   std::string bestMoveText(ScoredMove result) const;
 
+  Engine& engine;
   Game& game;
   SearchBackend backend;
 

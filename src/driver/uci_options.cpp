@@ -89,24 +89,24 @@ std::vector<std::string> UciOptions::declarations() const {
   const int cache = std::clamp(int(config.tablebaseCacheBytes / MEGABYTE), CACHE.min, CACHE.max);
   const std::string path = config.tablebasePath.empty() ? std::string(EMPTY_STRING_VALUE) : config.tablebasePath;
   return {
-      spinDeclaration(HASH, megabytesForHashBits(MainTable.bits)),
+      spinDeclaration(HASH, megabytesForHashBits(engine.table.bits)),
       checkDeclaration(PONDER, ponder),
-      checkDeclaration(OWN_BOOK, !bookDisabled),
+      checkDeclaration(OWN_BOOK, !engine.bookDisabled),
       "option name " + std::string(TABLE_PATH) + " type string default " + path,
       spinDeclaration(CACHE, cache),
       spinDeclaration(DRAW_SCORE, drawScore.load(std::memory_order_relaxed) / 4),
-      spinDeclaration(THREADS, searchThreads().count()),
+      spinDeclaration(THREADS, engine.threads.count()),
   };
 }
 
 void UciOptions::restartEndgameTables(std::vector<std::string>& notes) {
-  const std::string fatal = initTablebases(config.tablebasePath, config.tablebaseCacheBytes);
+  const std::string fatal = engine.tablebases.init(config.tablebasePath, config.tablebaseCacheBytes);
   if (!fatal.empty()) {
-    shutdownTablebases();
+    engine.tablebases.shutdown();
     notes.push_back("endgame tables: " + fatal + "; no tables are used");
     return;
   }
-  notes.push_back("endgame tables: " + std::to_string(engineTablebases().files().registeredCount()) +
+  notes.push_back("endgame tables: " + std::to_string(engine.tablebases.files().registeredCount()) +
                   " table files registered");
 }
 
@@ -128,20 +128,20 @@ OptionChange UciOptions::set(std::string_view text) {
   if (sameName(name, HASH.name)) {
     if (!readSpin(HASH, value, number, notes)) return change;
     const int bits = std::clamp(hashBitsForMegabytes(number), MIN_CONFIGURED_HASH_BITS, MAX_HASH_BITS);
-    if (bits != MainTable.bits) {
-      config.hashBits = allocateTables(bits);
+    if (bits != engine.table.bits) {
+      config.hashBits = engine.table.allocate(bits);
       change.tablesReallocated = true;
     }
-    if (MainTable.bits > 0) {
+    if (engine.table.bits > 0) {
       char size[64];
-      std::snprintf(size, sizeof size, "Hash: 2^%d entries, %g MB", MainTable.bits,
-                    double(int64_t(sizeof(HashEntry)) << MainTable.bits) / MEGABYTE);
+      std::snprintf(size, sizeof size, "Hash: 2^%d entries, %g MB", engine.table.bits,
+                    double(int64_t(sizeof(HashEntry)) << engine.table.bits) / MEGABYTE);
       notes.push_back(size);
     }
   } else if (sameName(name, PONDER)) {
     if (readCheck(PONDER, value, flag, notes)) ponder = flag;
   } else if (sameName(name, OWN_BOOK)) {
-    if (readCheck(OWN_BOOK, value, flag, notes)) bookDisabled = !flag;
+    if (readCheck(OWN_BOOK, value, flag, notes)) engine.bookDisabled = !flag;
   } else if (sameName(name, TABLE_PATH)) {
     config.tablebasePath = value == EMPTY_STRING_VALUE ? std::string() : std::string(value);
     restartEndgameTables(notes);
@@ -156,7 +156,7 @@ OptionChange UciOptions::set(std::string_view text) {
   } else if (sameName(name, THREADS.name)) {
     if (!readSpin(THREADS, value, number, notes)) return change;
     config.threads = number;
-    searchThreads().setCount(number);
+    engine.threads.setCount(number);
   } else {
     notes.push_back("setoption: no option named \"" + std::string(name) + "\"");
   }

@@ -8,6 +8,7 @@
 
 #include "driver/config.h"
 #include "hash/transposition.h"
+#include "search/search_engine.h"
 
 namespace tarvelo {
 
@@ -31,7 +32,7 @@ struct OptionChange {
 
 class UciOptions {
  public:
-  explicit UciOptions(EngineConfig& config) : config(config) {}
+  UciOptions(Engine& engine, EngineConfig& config) : engine(engine), config(config) {}
 
   // The "option name ..." lines, the settings in use as their defaults.
   std::vector<std::string> declarations() const;
@@ -48,6 +49,7 @@ class UciOptions {
   // tables: the interface can still set a good path.
   void restartEndgameTables(std::vector<std::string>& notes);
 
+  Engine& engine;
   EngineConfig& config;
 };
 

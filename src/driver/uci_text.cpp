@@ -5,10 +5,8 @@
 
 #include "board/notation.h"
 #include "driver/output.h"
-#include "hash/transposition.h"
 #include "search/root.h"
 #include "search/search_control.h"
-#include "search/threads.h"
 
 namespace tarvelo {
 
@@ -74,14 +72,14 @@ std::string uciInfoText(const SearchInfo& info) {
   return text;
 }
 
-void writeUciThinkingLine(int score, uint32_t nodeBase, int, int depth) {
+void writeUciThinkingLine(const ThinkingFigures& figures) {
   SearchInfo info;
-  info.depth = depth;
-  info.selectiveDepth = searchThreads().main().deepestPly;
-  info.score = score;
-  info.nodes = searchedNodes() - nodeBase;
+  info.depth = figures.depth;
+  info.selectiveDepth = figures.selectiveDepth;
+  info.score = figures.score;
+  info.nodes = figures.nodes;
   info.milliseconds = elapsedMs() - searchStartTime.load(std::memory_order_relaxed);
-  info.hashFull = hashFullPermill();
+  info.hashFull = figures.hashFull;
   info.line = displayLineCopy();
   writeUciLine(uciInfoText(info));
 }

@@ -41,6 +41,6 @@ struct SearchInfo {
 std::string uciInfoText(const SearchInfo& info);
 
 // The search's thinking lines in UCI form (installed as its thinking output in UCI mode).
-void writeUciThinkingLine(int score, uint32_t nodeBase, int seconds, int depth);
+void writeUciThinkingLine(const ThinkingFigures& figures);
 
 }  // namespace tarvelo

@@ -5,10 +5,8 @@
 
 namespace tarvelo {
 
-void writeXboardThinkingLine(int score, uint32_t nodeBase, int seconds, int depth) {
-  writeLine(thinkingLineText(score, nodeBase, seconds, depth));
-}
+void writeXboardThinkingLine(const ThinkingFigures& figures) { writeLine(thinkingLineText(figures)); }
 
-void writeAnalysisStatus() { writeLine(analysisStatusText()); }
+void writeAnalysisStatus(uint32_t nodes) { writeLine(analysisStatusText(nodes)); }
 
 }  // namespace tarvelo

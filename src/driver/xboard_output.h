@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include "search/pv.h"
+
 namespace tarvelo {
 
 // The thinking line, for setThinkingOutput.
-void writeXboardThinkingLine(int score, uint32_t nodeBase, int seconds, int depth);
-// The "stat01: ..." line that answers ".".
-void writeAnalysisStatus();
+void writeXboardThinkingLine(const ThinkingFigures& figures);
+// The "stat01: ..." line that answers ".", with the search's node count.
+void writeAnalysisStatus(uint32_t nodes);
 
 }  // namespace tarvelo

@@ -1,5 +1,6 @@
 #include "hash/transposition.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -10,56 +11,58 @@
 
 namespace tarvelo {
 
-TranspositionTable MainTable;
-
-void clearTable() {
+void TranspositionTable::clear() {
   // Zeroing a table of tens of megabytes at every new game and bench position would cost more
   // than a search at low depth; a new epoch empties it at once. Only when the epoch byte comes
   // round again are the entries really zeroed, so that no old entry can pass for a current one.
-  if (++MainTable.epoch == 0 && MainTable.slots)
-    std::memset(static_cast<void*>(MainTable.slots), 0, sizeof(HashSlot) * (size_t(MainTable.mask) + 1));
-  MainTable.generation = 0;
+  if (++epoch == 0 && slots) std::memset(static_cast<void*>(slots), 0, sizeof(HashSlot) * (size_t(mask) + 1));
+  generation = 0;
 }
 
-void nextGeneration() {
-  if (++MainTable.generation == 0) MainTable.generation = 1;
+void TranspositionTable::nextGeneration() {
+  if (++generation == 0) generation = 1;
 }
 
-int hashFullPermill() {
+int TranspositionTable::hashFullPermill() const {
   static_assert((1 << MIN_HASH_BITS) >= 1000, "every table has 1000 slots to sample");
-  if (!MainTable.slots) return 0;
+  if (!slots) return 0;
   int used = 0;
   for (int i = 0; i < 1000; ++i) {
-    const HashEntry e = MainTable.slots[i].load();
-    if (entryBound(e) != BOUND_EMPTY && e.generation == MainTable.generation) ++used;
+    const HashEntry e = slots[i].load();
+    if (entryBound(e) != BOUND_EMPTY && e.generation == generation) ++used;
   }
   return used;
 }
 
-void freeTables() {
-  std::free(MainTable.slots);
-  MainTable = {};
+void TranspositionTable::release() {
+  std::free(slots);
+  slots = nullptr;
+  mask = 0;
+  bits = 0;
+  generation = 0;
+  epoch = 0;
 }
 
-int allocateTables(int bits) {
-  freeTables();
-  if (bits < MIN_CONFIGURED_HASH_BITS) bits = DEFAULT_HASH_BITS;
-  if (bits > MAX_HASH_BITS) bits = MAX_HASH_BITS;
-  HashSlot* slots = nullptr;
+int TranspositionTable::allocate(int wanted) {
+  release();
+  int used = wanted < MIN_CONFIGURED_HASH_BITS ? DEFAULT_HASH_BITS : std::min(wanted, MAX_HASH_BITS);
+  HashSlot* memory = nullptr;
   for (;;) {
-    slots = static_cast<HashSlot*>(allocateTableMemory(sizeof(HashSlot) << bits));
-    if (slots || bits <= MIN_HASH_BITS) break;
-    --bits;
+    memory = static_cast<HashSlot*>(allocateTableMemory(sizeof(HashSlot) << used));
+    if (memory || used <= MIN_HASH_BITS) break;
+    --used;
   }
-  if (!slots) return -1;
-  std::memset(static_cast<void*>(slots), 0, sizeof(HashSlot) << bits);
-  MainTable = {slots, (1u << bits) - 1, bits, 0, 0};
+  if (!memory) return -1;
+  std::memset(static_cast<void*>(memory), 0, sizeof(HashSlot) << used);
+  slots = memory;
+  mask = (1u << used) - 1;
+  bits = used;
   return bits;
 }
 
-bool storeEntry(HashEntry& slot, uint32_t keyLo, uint32_t keyHi, int score, Move move, int bound, int depth, int ply) {
-  if (entryBound(slot) != BOUND_EMPTY && entryDepth(slot) > (depth & 63) && slot.generation == MainTable.generation)
-    return false;
+bool TranspositionTable::storeEntry(HashEntry& slot, uint32_t keyLo, uint32_t keyHi, int score, Move move, int bound,
+                                    int depth, int ply) const {
+  if (entryBound(slot) != BOUND_EMPTY && entryDepth(slot) > (depth & 63) && slot.generation == generation) return false;
   HashEntry& e = currentEntry(slot);
   e.keyLo = keyLo;
   e.keyHi = keyHi;
@@ -67,17 +70,18 @@ bool storeEntry(HashEntry& slot, uint32_t keyLo, uint32_t keyHi, int score, Move
   e.move = uint16_t(move);
   e.boundAndDepth = uint8_t(bound | (depth & 31) << 3);
   e.depthAndPly = uint8_t((e.depthAndPly & 0x80) | (ply & 63) << 1 | (depth >> 5 & 1));
-  e.generation = MainTable.generation;
+  e.generation = generation;
   return true;
 }
 
-ProbeResult probeEntry(const HashEntry& e, uint32_t keyLo, uint32_t keyHi, int depth, int ply, int alpha, int beta) {
+ProbeResult TranspositionTable::probeEntry(const HashEntry& e, uint32_t keyLo, uint32_t keyHi, int depth, int ply,
+                                           int alpha, int beta) const {
   ProbeResult r;
   if (!entryMatches(e, keyLo, keyHi)) return r;
   r.outcome = PROBE_MOVE;
   r.move = entryMove(e);
-  const uint8_t previous = uint8_t(MainTable.generation - 1);
-  if (entryDepth(e) < depth || (e.generation != MainTable.generation && e.generation != previous)) return r;
+  const uint8_t previous = uint8_t(generation - 1);
+  if (entryDepth(e) < depth || (e.generation != generation && e.generation != previous)) return r;
   const int score = e.score;
   switch (entryBound(e)) {
     case BOUND_EXACT:
@@ -116,8 +120,9 @@ bool isUsableIn(const ScoredMove* list, Move move) {
 
 }  // namespace
 
-void seedPrincipalVariation(Color side, const Position& pos, const ScoredMove* rootList, const uint32_t* line) {
-  if (!MainTable.slots || line[0] == 0) return;
+void TranspositionTable::seedPrincipalVariation(Color side, const Position& pos, const ScoredMove* rootList,
+                                                const uint32_t* line) {
+  if (!slots || line[0] == 0) return;
   Position copy;
   std::memcpy(&copy, &pos, sizeof copy);
   ScoredMove scratch[2][MOVE_LIST_CAPACITY];
@@ -133,7 +138,7 @@ void seedPrincipalVariation(Color side, const Position& pos, const ScoredMove* r
     e.keyLo = copy.checkKey[0];
     e.keyHi = copy.checkKey[1];
     e.move = uint16_t(move);
-    e.generation = MainTable.generation;
+    e.generation = generation;
     slot.store(e);
     ScoredMove* replies = scratch[i & 1];
     if (makeMoveFor(side, replies, move, false, copy) & ILLEGAL_MARK) return;

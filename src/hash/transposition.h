@@ -54,63 +54,7 @@ enum Bound : int { BOUND_EMPTY = 0, BOUND_LOWER = 1, BOUND_UPPER = 2, BOUND_EXAC
 // default); when memory is short the allocation falls back as far as MIN_HASH_BITS.
 constexpr int MIN_HASH_BITS = 13, MIN_CONFIGURED_HASH_BITS = 19, MAX_HASH_BITS = 24, DEFAULT_HASH_BITS = 21;
 
-// The table all search threads share. Its generation and epoch change only between searches.
-struct TranspositionTable {
-  HashSlot* slots = nullptr;
-  uint32_t mask = 0;
-  int bits = 0;
-  uint8_t generation = 0;
-  uint8_t epoch = 0;  // entries stamped with another epoch count as cleared
-};
-
-extern TranspositionTable MainTable;
-
-// Allocates (or reallocates) the main table, emptied. Returns the bits in use or -1.
-int allocateTables(int bits);
-void freeTables();
-// Empties the main table (by starting a new epoch; every 256th time by zeroing it) and resets the
-// generation.
-void clearTable();
-// Advances the generation once per search; it skips 0 when it wraps.
-void nextGeneration();
-// How full the table is, in thousandths: the share of its first 1000 slots written by the
-// current search.
-int hashFullPermill();
-
-// The slot of a position: the side to move is the lowest bit of the slot number.
-inline HashSlot& hashSlot(uint32_t hashKey, int side) {
-  return MainTable.slots[slotIndex(hashKey, side, MainTable.mask)];
-}
-
-// Field access: an entry of an older epoch reads as all zero.
-inline bool isCurrent(const HashEntry& e) { return e.epoch == MainTable.epoch; }
-inline int entryBound(const HashEntry& e) { return isCurrent(e) ? e.boundAndDepth & 7 : BOUND_EMPTY; }
-inline int entryDepth(const HashEntry& e) {
-  return isCurrent(e) ? (e.depthAndPly & 1) * 32 + (e.boundAndDepth >> 3) : 0;
-}
-inline int entryPly(const HashEntry& e) { return isCurrent(e) ? (e.depthAndPly >> 1) & 63 : 0; }
-inline uint32_t entryMove(const HashEntry& e) { return isCurrent(e) ? e.move : 0; }
-inline bool entryMatches(const HashEntry& e, uint32_t keyLo, uint32_t keyHi) {
-  return entryBound(e) != BOUND_EMPTY && e.keyHi == keyHi && e.keyLo == keyLo;
-}
-// The entry made current for writing: one left from an older epoch is zeroed first.
-inline HashEntry& currentEntry(HashEntry& e) {
-  if (!isCurrent(e)) e = HashEntry{0, 0, 0, 0, 0, 0, 0, MainTable.epoch};
-  return e;
-}
-
-// Writes a search result unless the slot holds a deeper entry of the current generation. Depth
-// is in whole plies and kept to its six stored bits; the ply is stored modulo 64; bit 7 of the
-// ply byte is left alone. Mate scores are stored as the search produced them. Returns whether
-// the entry was written.
-bool storeEntry(HashEntry& e, uint32_t keyLo, uint32_t keyHi, int score, Move move, int bound, int depth, int ply);
-inline void storeEntry(HashSlot& slot, uint32_t keyLo, uint32_t keyHi, int score, Move move, int bound, int depth,
-                       int ply) {
-  HashEntry e = slot.load();
-  if (storeEntry(e, keyLo, keyHi, score, move, bound, depth, ply)) slot.store(e);
-}
-
-// What a probe yields for a node of `depth` plies at `ply` with the window alpha..beta.
+// What a probe yields.
 enum ProbeOutcome : int {
   PROBE_MISS = 0,    // no entry for this position
   PROBE_MOVE = 1,    // only a move to try first (it may be 0)
@@ -122,16 +66,79 @@ struct ProbeResult {
   Move move = 0;
   bool forbidNullMove = false;  // an upper bound below beta: a null move would not fail high
 };
-ProbeResult probeEntry(const HashEntry& e, uint32_t keyLo, uint32_t keyHi, int depth, int ply, int alpha, int beta);
-inline ProbeResult probeEntry(const HashSlot& slot, uint32_t keyLo, uint32_t keyHi, int depth, int ply, int alpha,
-                              int beta) {
-  return probeEntry(slot.load(), keyLo, keyHi, depth, ply, alpha, beta);
-}
 
-// Writes the moves of `line` (0-terminated, at most 40) into the table as move hints for the
-// positions along it, starting from `pos` with `side` to move. A move that is not a usable word
-// of the position's legal list (`rootList` for the first one) ends the seeding, so a stale line
-// never moves a man that is not there.
-void seedPrincipalVariation(Color side, const Position& pos, const ScoredMove* rootList, const uint32_t* line);
+// The table all search threads share, owned by the engine. Its generation and epoch change only
+// between searches.
+class TranspositionTable {
+ public:
+  TranspositionTable() = default;
+  ~TranspositionTable() { release(); }
+  TranspositionTable(const TranspositionTable&) = delete;
+  TranspositionTable& operator=(const TranspositionTable&) = delete;
+
+  // Allocates (or reallocates) the table, emptied. Returns the bits in use or -1.
+  int allocate(int wanted);
+  void release();
+  // Empties the table (by starting a new epoch; every 256th time by zeroing it) and resets the
+  // generation.
+  void clear();
+  // Advances the generation once per search; it skips 0 when it wraps.
+  void nextGeneration();
+  // How full the table is, in thousandths: the share of its first 1000 slots written by the
+  // current search.
+  int hashFullPermill() const;
+
+  // The slot of a position: the side to move is the lowest bit of the slot number.
+  HashSlot& hashSlot(uint32_t hashKey, int side) const { return slots[slotIndex(hashKey, side, mask)]; }
+
+  // Field access: an entry of an older epoch reads as all zero.
+  bool isCurrent(const HashEntry& e) const { return e.epoch == epoch; }
+  int entryBound(const HashEntry& e) const { return isCurrent(e) ? e.boundAndDepth & 7 : BOUND_EMPTY; }
+  int entryDepth(const HashEntry& e) const {
+    return isCurrent(e) ? (e.depthAndPly & 1) * 32 + (e.boundAndDepth >> 3) : 0;
+  }
+  int entryPly(const HashEntry& e) const { return isCurrent(e) ? (e.depthAndPly >> 1) & 63 : 0; }
+  uint32_t entryMove(const HashEntry& e) const { return isCurrent(e) ? e.move : 0; }
+  bool entryMatches(const HashEntry& e, uint32_t keyLo, uint32_t keyHi) const {
+    return entryBound(e) != BOUND_EMPTY && e.keyHi == keyHi && e.keyLo == keyLo;
+  }
+  // The entry made current for writing: one left from an older epoch is zeroed first.
+  HashEntry& currentEntry(HashEntry& e) const {
+    if (!isCurrent(e)) e = HashEntry{0, 0, 0, 0, 0, 0, 0, epoch};
+    return e;
+  }
+
+  // Writes a search result unless the slot holds a deeper entry of the current generation. Depth
+  // is in whole plies and kept to its six stored bits; the ply is stored modulo 64; bit 7 of the
+  // ply byte is left alone. Mate scores are stored as the search produced them. Returns whether
+  // the entry was written.
+  bool storeEntry(HashEntry& e, uint32_t keyLo, uint32_t keyHi, int score, Move move, int bound, int depth,
+                  int ply) const;
+  void storeEntry(HashSlot& slot, uint32_t keyLo, uint32_t keyHi, int score, Move move, int bound, int depth,
+                  int ply) const {
+    HashEntry e = slot.load();
+    if (storeEntry(e, keyLo, keyHi, score, move, bound, depth, ply)) slot.store(e);
+  }
+
+  // What the entry yields for a node of `depth` plies at `ply` with the window alpha..beta.
+  ProbeResult probeEntry(const HashEntry& e, uint32_t keyLo, uint32_t keyHi, int depth, int ply, int alpha,
+                         int beta) const;
+  ProbeResult probeEntry(const HashSlot& slot, uint32_t keyLo, uint32_t keyHi, int depth, int ply, int alpha,
+                         int beta) const {
+    return probeEntry(slot.load(), keyLo, keyHi, depth, ply, alpha, beta);
+  }
+
+  // Writes the moves of `line` (0-terminated, at most 40) into the table as move hints for the
+  // positions along it, starting from `pos` with `side` to move. A move that is not a usable word
+  // of the position's legal list (`rootList` for the first one) ends the seeding, so a stale line
+  // never moves a man that is not there.
+  void seedPrincipalVariation(Color side, const Position& pos, const ScoredMove* rootList, const uint32_t* line);
+
+  HashSlot* slots = nullptr;
+  uint32_t mask = 0;
+  int bits = 0;
+  uint8_t generation = 0;
+  uint8_t epoch = 0;  // entries stamped with another epoch count as cleared
+};
 
 }  // namespace tarvelo

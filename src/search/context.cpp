@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "hash/transposition.h"
 #include "search/search_control.h"
 
 namespace tarvelo {
 
-SearchContext::SearchContext() : repetitions(std::make_unique<RepetitionTable>()), stop(&abortSearch) {
+SearchContext::SearchContext(TranspositionTable& table, Tablebases& tablebases)
+    : table(table), tablebases(tablebases), repetitions(std::make_unique<RepetitionTable>()), stop(&abortSearch) {
   clearRepetitions(*repetitions);
 }
 
@@ -18,10 +18,10 @@ void SearchContext::startSearch(Position& root, Color side) {
 }
 
 void SearchContext::fitPawnCache() {
-  if (MainTable.bits == 0) return;
+  if (table.bits == 0) return;
   // An eighth of the main table, up to the size that goes with the default table: pawn
   // structures are few, and every thread keeps its own.
-  const int bits = std::min(MainTable.bits, DEFAULT_HASH_BITS);
+  const int bits = std::min(table.bits, DEFAULT_HASH_BITS);
   const uint32_t wanted = uint32_t((size_t(1) << bits) / 8 - 1);
   if (pawnCache.mask != wanted || !pawnCache.entries) allocatePawnTable(pawnCache, bits);
 }

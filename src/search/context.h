@@ -1,7 +1,7 @@
 // Everything one search thread reads and writes while it searches: its board with the root's
 // values, the move-ordering tables, the principal-variation chains, its caches and its counters.
-// The tree search receives its context explicitly; threads share only the transposition table
-// and the stop signals.
+// The tree search receives its context explicitly; threads share only the engine's transposition
+// table and endgame tables, which the context refers to, and the stop signals.
 #pragma once
 
 #include <atomic>
@@ -11,20 +11,26 @@
 #include "board/repetition.h"
 #include "board/search_board.h"
 #include "hash/pawn_table.h"
+#include "hash/transposition.h"
 #include "search/eval_cache.h"
 #include "search/ordering.h"
 #include "search/pv.h"
+#include "tablebase/probe.h"
 
 namespace tarvelo {
 
 struct SearchContext {
-  SearchContext();
+  SearchContext(TranspositionTable& table, Tablebases& tablebases);
 
   // Starts a search of `root` for `side`: recomputes the root's derived values on `root`, builds
   // the board's root tables and forgets the previous search's evaluations.
   void startSearch(Position& root, Color side);
   // Brings the pawn cache to the size that goes with the transposition table's.
   void fitPawnCache();
+
+  // The engine's tables, shared by every thread.
+  TranspositionTable& table;
+  Tablebases& tablebases;
 
   SearchBoard board;
   OrderingTables ordering;

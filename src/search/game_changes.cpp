@@ -5,10 +5,10 @@
 
 namespace tarvelo {
 
-void followGameChanges(Game& game) {
-  if ((game.changesToFollow & GAME_RESTARTED) && MainTable.slots) clearTable();
+void followGameChanges(TranspositionTable& table, Game& game) {
+  if ((game.changesToFollow & GAME_RESTARTED) && table.slots) table.clear();
   if (game.changesToFollow & POSITION_SET_UP) setExpectedLine(PvLine{});
-  if (game.changesToFollow & MOVE_TAKEN_BACK) MainTable.generation = 0;
+  if (game.changesToFollow & MOVE_TAKEN_BACK) table.generation = 0;
   game.changesToFollow = 0;
 }
 

@@ -123,20 +123,24 @@ std::string formatScore(int score) {
   return text;
 }
 
-std::string thinkingLineText(int score, uint32_t nodeBase, int seconds, int depth) {
-  if (seconds == 0) seconds = 1;
+std::string thinkingLineText(const ThinkingFigures& figures) {
+  const int seconds = figures.seconds == 0 ? 1 : figures.seconds;
   char text[64];
-  std::snprintf(text, sizeof text, "%d %3d %5u %7u ", depth, score / 4, unsigned(seconds * 100),
-                unsigned(searchedNodes() - nodeBase));
+  std::snprintf(text, sizeof text, "%d %3d %5u %7u ", figures.depth, figures.score / 4, unsigned(seconds * 100),
+                unsigned(figures.nodes));
   std::string out = text;
   std::lock_guard lock(pvMutex);
   appendMoves(out, displayLine, PV_MAX_MOVES);
   return out;
 }
 
-void thinkingLine(int score, uint32_t nodeBase, int seconds, int depth) {
+bool thinkingPosted() {
+  return postEnabled.load(std::memory_order_relaxed) == 1 && thinkingOutput.load(std::memory_order_relaxed);
+}
+
+void thinkingLine(const ThinkingFigures& figures) {
   if (postEnabled.load(std::memory_order_relaxed) != 1) return;
-  if (ThinkingOutput output = thinkingOutput.load(std::memory_order_relaxed)) output(score, nodeBase, seconds, depth);
+  if (ThinkingOutput output = thinkingOutput.load(std::memory_order_relaxed)) output(figures);
 }
 
 ThinkingOutput setThinkingOutput(ThinkingOutput output) {
@@ -152,10 +156,10 @@ std::string searchSummary() {
   return out;
 }
 
-std::string analysisStatusText() {
+std::string analysisStatusText(uint32_t nodes) {
   const int64_t hundredths = (elapsedMs() - searchStartTime.load(std::memory_order_relaxed)) / 10;
   char text[80];
-  std::snprintf(text, sizeof text, "stat01: %d %u %d %d %d ", int(hundredths), unsigned(searchedNodes()),
+  std::snprintf(text, sizeof text, "stat01: %d %u %d %d %d ", int(hundredths), unsigned(nodes),
                 iterationDepth.load(std::memory_order_relaxed), rootMovesLeft.load(std::memory_order_relaxed),
                 rootMovesTotal.load(std::memory_order_relaxed));
   return text + formatCoordinateMove(currentRootMove.load(std::memory_order_relaxed));

@@ -77,18 +77,29 @@ extern std::atomic<int> bestScore;
 
 // " ", "+INF ", "+MAT3 ", "-0.25 " ...
 std::string formatScore(int score);
+// What a thinking line shows, gathered by the search that posts it.
+struct ThinkingFigures {
+  int score = 0;
+  uint32_t nodes = 0;  // of every search thread
+  int seconds = 0;
+  int depth = 0;
+  int selectiveDepth = 0;  // the deepest ply the main thread reached
+  int hashFull = 0;        // the transposition table's fill, in thousandths
+};
 // "%d %3d %5u %7u " and the display line's moves, each followed by a blank (no newline).
-std::string thinkingLineText(int score, uint32_t nodeBase, int seconds, int depth);
+std::string thinkingLineText(const ThinkingFigures& figures);
+// Whether a thinking line would be shown: posting is on and an output is installed.
+bool thinkingPosted();
 // Hands a thinking line to the installed output when posting is on.
-void thinkingLine(int score, uint32_t nodeBase, int seconds, int depth);
+void thinkingLine(const ThinkingFigures& figures);
 // Where thinking lines go: the program that prints them installs its protocol's output; with
 // none installed (nullptr) they are dropped. Returns the output installed before.
-using ThinkingOutput = void (*)(int score, uint32_t nodeBase, int seconds, int depth);
+using ThinkingOutput = void (*)(const ThinkingFigures& figures);
 ThinkingOutput setThinkingOutput(ThinkingOutput output);
 // The log summary: the score text and the line when the line differs from the one logged last,
 // else empty.
 std::string searchSummary();
-// "stat01: ..." without its newline: the answer to the "." command.
-std::string analysisStatusText();
+// "stat01: ..." without its newline, with the search's node count: the answer to the "." command.
+std::string analysisStatusText(uint32_t nodes);
 
 }  // namespace tarvelo

@@ -7,10 +7,9 @@
 #include "board/repetition.h"
 #include "board/search_board.h"
 #include "book/book_probe.h"
-#include "hash/transposition.h"
 #include "search/pv.h"
 #include "search/search_control.h"
-#include "search/threads.h"
+#include "search/search_engine.h"
 #include "search/time.h"
 #include "search/tree.h"
 
@@ -36,15 +35,22 @@ void moveToFront(ScoredMove* list, Move move) {
   if (i > 0) std::swap(list[0], list[i]);
 }
 
-void seedLine(Color side, const Position& position, const ScoredMove* rootList) {
+void seedLine(TranspositionTable& table, Color side, const Position& position, const ScoredMove* rootList) {
   const PvLine line = expectedLineCopy();
-  seedPrincipalVariation(side, position, rootList, line.data());
+  table.seedPrincipalVariation(side, position, rootList, line.data());
+}
+
+// A thinking line of the main search, when one is shown; `nodeBase` is left out of the count.
+void postThinking(const Engine& engine, int score, uint32_t nodeBase, int seconds, int depth) {
+  if (!thinkingPosted()) return;
+  thinkingLine({score, engine.searchedNodes() - nodeBase, seconds, depth, engine.threads.main().deepestPly,
+                engine.table.hashFullPermill()});
 }
 
 // The best move found so far improved: make it the published line and the table's hint.
 void recordRootResult(const SearchContext& ctx, Color side, const Position& position, const ScoredMove* rootList) {
   publishPv(ctx.pv);
-  seedLine(side, position, rootList);
+  seedLine(ctx.table, side, position, rootList);
 }
 
 // Scores every usable root move with a quiescence search and sorts the list. Returns whether
@@ -146,9 +152,9 @@ ScoredMove firstUsableMove(const ScoredMove* list) {
   return 0;
 }
 
-int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int window, int startDepth, int softLimit,
-            int hardLimit, int& depthLimit, bool fresh, Position& position) {
-  SearchThreads& threads = searchThreads();
+int iterate(Engine& engine, Game& game, Color side, ScoredMove* rootList, int previousScore, int window, int startDepth,
+            int softLimit, int hardLimit, int& depthLimit, bool fresh, Position& position) {
+  SearchThreads& threads = engine.threads;
   SearchContext& ctx = threads.main();
   ctx.nodes.store(0, std::memory_order_relaxed);
   ctx.deepestPly = 0;
@@ -160,11 +166,11 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
   const int total = countMoves(rootList);
   rootMovesTotal.store(total, std::memory_order_relaxed);
   // The book knows the game's own position only: a ponder search brings its own list.
-  if (rootList == game.rootMoves && bookMoveToFront(game, rootList, std::rand)) {
+  if (rootList == game.rootMoves && !engine.bookDisabled && bookMoveToFront(game, rootList, std::rand)) {
     currentRootMove.store(moveOf(rootList[0]), std::memory_order_relaxed);
     publishSingleMove(rootList[0]);
     ctx.nodes.store(1, std::memory_order_relaxed);
-    thinkingLine(0, 1, 1, 2);
+    postThinking(engine, 0, 1, 1, 2);
     rootMovesLeft.store(total - 1, std::memory_order_relaxed);
     ctx.tablebasePlyLimit = 0;
     iterationDepth.store(0, std::memory_order_relaxed);
@@ -174,7 +180,7 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
 
   ctx.startSearch(position, side);
   setTimeLimits(softLimit, hardLimit);
-  nextGeneration();
+  engine.table.nextGeneration();
   if (fresh) startOrdering(ctx.ordering);
   IterationStats stats;
   savePv();
@@ -202,7 +208,7 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
 
   int d = startDepth;
   for (;;) {
-    if (!(fresh && d == startDepth)) seedLine(side, position, rootList);
+    if (!(fresh && d == startDepth)) seedLine(engine.table, side, position, rootList);
     if (abortSearch.load(std::memory_order_relaxed) || d >= maxIterationDepth ||
         isMateScore(bestScore.load(std::memory_order_relaxed)))
       break;
@@ -232,7 +238,7 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
       int score = -searchRootMove(ctx, side, first, SF_PV, d - 1, -beta, -alpha, position);
       stats.firstMoveSeconds = int((elapsedMs() - firstStart) / 1000);
       if (score <= alpha || score >= beta) {
-        seedLine(side, position, rootList);
+        seedLine(engine.table, side, position, rootList);
         if (score <= alpha)
           score = -searchRootMove(ctx, side, first, SF_PV, d - 1, -alpha, INFINITE_SCORE, position);
         else
@@ -242,7 +248,7 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
       bestScore.store(score, std::memory_order_relaxed);
       setScore(first, score);
       recordRootResult(ctx, side, position, rootList);
-      thinkingLine(best, 0, secondsSinceStart(), d);
+      postThinking(engine, best, 0, secondsSinceStart(), d);
       rootMoveCompleted = true;
       stop = shouldStop(best - previousScore, d, stats);
 
@@ -259,12 +265,12 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
           recordRootResult(ctx, side, position, rootList);
           ++stats.changesThisIteration;
           ++stats.changesThisSearch;
-          thinkingLine(score, 0, secondsSinceStart(), d);
+          postThinking(engine, score, 0, secondsSinceStart(), d);
 
           const int bound = isMateScore(best) ? INFINITE_SCORE : best + window;
           score = -searchRootMove(ctx, side, w, SF_PV, d - 1, -bound, -best, position);
           if (score >= bound) {
-            seedLine(side, position, rootList);
+            seedLine(engine.table, side, position, rootList);
             score = -searchRootMove(ctx, side, w, SF_PV, d - 1, -INFINITE_SCORE, -bound, position);
           }
           // A challenger that only ties still replaces the old best.
@@ -273,7 +279,7 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
           bestScore.store(best, std::memory_order_relaxed);
           recordRootResult(ctx, side, position, rootList);
           setScore(w, best);
-          thinkingLine(best, 0, secondsSinceStart(), d);
+          postThinking(engine, best, 0, secondsSinceStart(), d);
         }
         stop = shouldStop(best - previousScore, d, stats);
       }
@@ -292,7 +298,7 @@ int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int
   return bestScore.load(std::memory_order_relaxed);
 }
 
-ScoredMove think(Game& game) {
+ScoredMove think(Engine& engine, Game& game) {
   if (game.gameState != IN_PROGRESS) return ~ScoredMove(0);
   bool fresh = true;
   int startDepth = 1, previousScore = -INFINITE_SCORE;
@@ -317,16 +323,16 @@ ScoredMove think(Game& game) {
   }
 
   game.positionFromGame(game.current);
-  *searchThreads().main().repetitions = *game.repetitions;
+  *engine.threads.main().repetitions = *game.repetitions;
   int depth = game.maxDepth;
-  const int score = iterate(game, game.sideToMove, game.rootMoves, previousScore, ASPIRATION_WINDOW, startDepth,
+  const int score = iterate(engine, game, game.sideToMove, game.rootMoves, previousScore, ASPIRATION_WINDOW, startDepth,
                             game.targetTime, game.maxTime, depth, fresh, game.current);
   finishPonderRecord(game, depth);
   const ScoredMove chosen = firstUsableMove(game.rootMoves);
   return chosen ? withScore(chosen, score) : 0;
 }
 
-Move ponder(Game& game) {
+Move ponder(Engine& engine, Game& game) {
   if (game.gameState != IN_PROGRESS) return 0;
   if (game.ponderMove == 0) return game.ponderBestMove;
   if (findUsable(game.rootMoves, game.ponderMove) < 0) return 0;
@@ -338,7 +344,7 @@ Move ponder(Game& game) {
   ScoredMove replies[MOVE_LIST_CAPACITY];
   const uint32_t result = makeMoveFor(side, replies, game.ponderMove, false, position);
   if ((result & ILLEGAL_MARK) || (result & (RESULT_MATE | RESULT_STALEMATE))) return 0;
-  RepetitionTable& repetitions = *searchThreads().main().repetitions;
+  RepetitionTable& repetitions = *engine.threads.main().repetitions;
   repetitions = *game.repetitions;
   const int occurrences = recordPosition(repetitions, ~side, irreversible, position);
   if (occurrences == 3 || occurrences == FIFTY_MOVE_DRAW) return 0;
@@ -353,8 +359,8 @@ Move ponder(Game& game) {
   }
   const int64_t start = elapsedMs();
   int depth = game.maxDepth;
-  iterate(game, ~side, replies, previousScore, ASPIRATION_WINDOW, startDepth, UNLIMITED_TENTHS, UNLIMITED_TENTHS, depth,
-          fresh, position);
+  iterate(engine, game, ~side, replies, previousScore, ASPIRATION_WINDOW, startDepth, UNLIMITED_TENTHS,
+          UNLIMITED_TENTHS, depth, fresh, position);
   const ScoredMove best = firstUsableMove(replies);
   game.ponderBestMove = moveOf(best);
   game.ponderTenths = int((elapsedMs() - start) / 100);
@@ -394,20 +400,20 @@ void searchAsHelper(SearchContext& ctx, Color side, std::vector<ScoredMove> root
   }
 }
 
-FixedDepthResult searchFixedDepth(Game& game, int depth) {
+FixedDepthResult searchFixedDepth(Engine& engine, Game& game, int depth) {
   const int targetTime = game.targetTime, maxTime = game.maxTime, maxDepth = game.maxDepth;
-  const bool bookWasDisabled = bookDisabled;
+  const bool bookWasDisabled = engine.bookDisabled;
   game.targetTime = game.maxTime = UNLIMITED_TENTHS;
   game.maxDepth = depth;
   game.ponderMove = game.ponderBestMove = 0;
-  bookDisabled = true;
+  engine.bookDisabled = true;
   abortSearch.store(0, std::memory_order_relaxed);
 
   FixedDepthResult result;
-  const ScoredMove chosen = think(game);
+  const ScoredMove chosen = think(engine, game);
   result.move = moveOf(chosen);
   result.score = scoreOf(chosen);
-  result.nodes = searchedNodes();
+  result.nodes = engine.searchedNodes();
   result.depth = game.ponderDepth + 1;
   const PvLine line = displayLineCopy();
   for (Move m : line) {
@@ -415,16 +421,16 @@ FixedDepthResult searchFixedDepth(Game& game, int depth) {
     result.line.push_back(m);
   }
 
-  bookDisabled = bookWasDisabled;
+  engine.bookDisabled = bookWasDisabled;
   game.targetTime = targetTime;
   game.maxTime = maxTime;
   game.maxDepth = maxDepth;
   return result;
 }
 
-void resetSearchState(Game& game) {
-  clearTable();
-  searchThreads().forEach([](SearchContext& ctx) {
+void resetSearchState(Engine& engine, Game& game) {
+  engine.table.clear();
+  engine.threads.forEach([](SearchContext& ctx) {
     clearPawnTable(ctx.pawnCache);
     ctx.ordering.clear();
     clearChains(ctx.pv);

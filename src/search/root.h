@@ -8,6 +8,7 @@
 #include "board/game.h"
 #include "board/score.h"
 #include "search/context.h"
+#include "search/search_engine.h"
 
 namespace tarvelo {
 
@@ -17,16 +18,16 @@ constexpr int MAX_ITERATION_DEPTH = 40;
 
 // Chooses a move for the side to move: the move in the low 16 bits, its score in the high 16
 // bits (1 for a book move); all bits set when the game is over.
-ScoredMove think(Game& game);
+ScoredMove think(Engine& engine, Game& game);
 
 // Searches the position after the expected reply until stopped; returns the best answer found
 // (0 when nothing could be pondered).
-Move ponder(Game& game);
+Move ponder(Engine& engine, Game& game);
 
 // The iterative-deepening loop. `depthLimit` is the deepest iteration allowed on entry and the
 // last one completed on return; `fresh` is false when a ponder search is continued.
-int iterate(Game& game, Color side, ScoredMove* rootList, int previousScore, int window, int startDepth, int softLimit,
-            int hardLimit, int& depthLimit, bool fresh, Position& position);
+int iterate(Engine& engine, Game& game, Color side, ScoredMove* rootList, int previousScore, int window, int startDepth,
+            int softLimit, int hardLimit, int& depthLimit, bool fresh, Position& position);
 
 // A helper thread's search of the root the main search set up (`rootList`, 0-terminated):
 // iterations from depth 1 + `depthOffset` over every usable move with a full window for the first
@@ -52,11 +53,11 @@ struct FixedDepthResult {
   int depth = 0;  // last completed iteration
   std::vector<Move> line;
 };
-FixedDepthResult searchFixedDepth(Game& game, int depth);
+FixedDepthResult searchFixedDepth(Engine& engine, Game& game, int depth);
 
 // Forgets everything earlier searches left behind: transposition and pawn tables with the
 // generation, history, killers, counter-moves, the expected and logged lines and the ponder
 // record. Two searches after a reset behave identically.
-void resetSearchState(Game& game);
+void resetSearchState(Engine& engine, Game& game);
 
 }  // namespace tarvelo

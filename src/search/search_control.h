@@ -28,8 +28,6 @@ extern std::atomic<int> rootMovesLeft;
 extern std::atomic<int> rootMovesTotal;
 extern std::atomic<int> iterationDepth;       // the iteration depth while iterations run
 extern std::atomic<int64_t> searchStartTime;  // elapsedMs() when the search started
-// Nodes searched by every search thread since the search started.
-uint32_t searchedNodes();
 
 // 1 = the search prints its thinking lines.
 extern std::atomic<int> postEnabled;

@@ -7,7 +7,9 @@
 
 namespace tarvelo {
 
-SearchThreads::SearchThreads() { contexts.push_back(std::make_unique<SearchContext>()); }
+SearchThreads::SearchThreads(TranspositionTable& table, Tablebases& tablebases) : table(table), tablebases(tablebases) {
+  contexts.push_back(std::make_unique<SearchContext>(table, tablebases));
+}
 
 SearchThreads::~SearchThreads() { stopHelpers(); }
 
@@ -16,7 +18,7 @@ void SearchThreads::setCount(int count) {
   contexts.resize(size_t(count));
   for (size_t i = 1; i < contexts.size(); ++i)
     if (!contexts[i]) {
-      contexts[i] = std::make_unique<SearchContext>();
+      contexts[i] = std::make_unique<SearchContext>(table, tablebases);
       contexts[i]->stop = &helpersStop;
       contexts[i]->reportsAndDecides = false;
     }
@@ -46,12 +48,5 @@ void SearchThreads::stopHelpers() {
   for (std::thread& t : helpers) t.join();
   helpers.clear();
 }
-
-SearchThreads& searchThreads() {
-  static SearchThreads threads;
-  return threads;
-}
-
-uint32_t searchedNodes() { return searchThreads().nodes(); }
 
 }  // namespace tarvelo

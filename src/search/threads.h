@@ -1,6 +1,7 @@
 // The search threads: the one that runs the root search, reports and decides (the caller's), and
 // helpers that search the same root beside it at staggered depths. They share nothing but the
-// transposition table, through which the helpers' results reach the main search.
+// transposition table (and the endgame tables), through which the helpers' results reach the main
+// search.
 #pragma once
 
 #include <atomic>
@@ -18,14 +19,18 @@ constexpr int MAX_SEARCH_THREADS = 64;
 
 class SearchThreads {
  public:
-  SearchThreads();
+  // One thread searching with the engine's `table` and `tablebases`.
+  SearchThreads(TranspositionTable& table, Tablebases& tablebases);
   ~SearchThreads();
+  SearchThreads(const SearchThreads&) = delete;
+  SearchThreads& operator=(const SearchThreads&) = delete;
 
   // Sets how many threads search (1 to MAX_SEARCH_THREADS); call it while no search runs.
   void setCount(int count);
   int count() const { return int(contexts.size()); }
 
   SearchContext& main() { return *contexts.front(); }
+  const SearchContext& main() const { return *contexts.front(); }
   // Nodes of every thread in the current search.
   uint32_t nodes() const;
 
@@ -42,12 +47,11 @@ class SearchThreads {
   }
 
  private:
+  TranspositionTable& table;
+  Tablebases& tablebases;
   std::vector<std::unique_ptr<SearchContext>> contexts;
   std::vector<std::thread> helpers;
   std::atomic<int> helpersStop{0};
 };
-
-// The engine's search threads.
-SearchThreads& searchThreads();
 
 }  // namespace tarvelo

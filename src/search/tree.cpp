@@ -95,13 +95,13 @@ bool fillProbeInput(const SearchBoard& board, ProbeInput& input) {
 
 // The tablebase value of the node on the search's mate scale; false when there is none.
 template <Color Us>
-bool tablebaseScore(const SearchBoard& board, int ply, int& score) {
+bool tablebaseScore(Tablebases& tablebases, const SearchBoard& board, int ply, int& score) {
   ProbeInput input;
   if (!fillProbeInput(board, input)) {
     score = board.drawValue(Us);
     return true;
   }
-  const int r = probeTablebase(input, Us, -1);
+  const int r = tablebases.probe(input, Us, -1);
   if (r == TABLEBASE_NO_VALUE) return false;
   if (r == 0)
     score = board.drawValue(Us);
@@ -150,19 +150,19 @@ int fullWidth(SearchContext& ctx, Move move, int captured, int flags, int depth,
   constexpr Color Them = ~Us;
   const int ply = state.ply;
   const uint32_t keyLo = state.checkKeyLow(), keyHi = state.checkKeyHigh();
-  HashSlot& slot = hashSlot(state.hashKey, Us);
+  HashSlot& slot = ctx.table.hashSlot(state.hashKey, Us);
   auto store = [&](int score, uint32_t bestMove, int bound) {
-    storeEntry(slot, keyLo, keyHi, score, bestMove, bound, depth >> 8, ply);
+    ctx.table.storeEntry(slot, keyLo, keyHi, score, bestMove, bound, depth >> 8, ply);
   };
 
-  const ProbeResult probe = probeEntry(slot, keyLo, keyHi, depth >> 8, ply, alpha, beta);
+  const ProbeResult probe = ctx.table.probeEntry(slot, keyLo, keyHi, depth >> 8, ply, alpha, beta);
   if (probe.outcome == PROBE_RESULT) return probe.score;
   Move hashMove = probe.move;
 
   const int men = state.pieceCount[WHITE] + state.pieceCount[BLACK] + state.pawnCount[WHITE] + state.pawnCount[BLACK];
   if (ply < ctx.tablebasePlyLimit && men <= TABLEBASE_MEN && (ply < 4 || captured != EMPTY || isPromotion(move))) {
     int score;
-    if (tablebaseScore<Us>(ctx.board, ply, score)) {
+    if (tablebaseScore<Us>(ctx.tablebases, ctx.board, ply, score)) {
       store(score, 0, BOUND_EXACT);
       return score;
     }
@@ -204,7 +204,7 @@ int fullWidth(SearchContext& ctx, Move move, int captured, int flags, int depth,
     ctx.board.unmakeOnBoard<Us>(move, captured);
     search<Us>(ctx, move, flags, passedDepth - IID_REDUCTION, alpha, beta, parent);
     ctx.board.remakeOnBoard<Us>(move);
-    hashMove = entryMove(slot.load());
+    hashMove = ctx.table.entryMove(slot.load());
   }
 
   ctx.ordering.orderMoves<Us>(ctx.board, list, hashMove, move, ply);
@@ -319,7 +319,7 @@ int search(SearchContext& ctx, Move move, int flags, int depth, int alpha, int b
   // while the legality test and the extensions run.
   __builtin_prefetch(&ctx.pawnCache.entries[pawnSlot(ctx.pawnCache, state.pawnHashKey, Us)]);
   if (depth >= 0) {
-    __builtin_prefetch(&hashSlot(state.hashKey, Us));
+    __builtin_prefetch(&ctx.table.hashSlot(state.hashKey, Us));
     __builtin_prefetch(&ctx.repetitions->entries[slotIndex(state.hashKey, Us, REPETITION_SLOTS - 1)]);
   }
   const int score = enteredNode<Us>(ctx, move, captured, flags, depth, alpha, beta, parent, state);

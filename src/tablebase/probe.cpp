@@ -81,19 +81,4 @@ int8_t Tablebases::readTableByte(int id, int side, uint32_t index) {
   return int8_t(cache_.data(slot)[offset]);
 }
 
-Tablebases& engineTablebases() {
-  static Tablebases tables;
-  return tables;
-}
-
-std::string initTablebases(std::string_view directories, int64_t cacheBytes) {
-  return engineTablebases().init(directories, cacheBytes);
-}
-
-void shutdownTablebases() { engineTablebases().shutdown(); }
-
-int probeTablebase(const ProbeInput& input, int side, int epSquare) {
-  return engineTablebases().probe(input.material, input.squares, side, epSquare);
-}
-
 }  // namespace tarvelo

@@ -34,6 +34,16 @@ constexpr int64_t MIN_TABLEBASE_CACHE = 1048576, MAX_TABLEBASE_CACHE = 67108864;
 // A table byte on the probe's scale: 0 draw, above 0 won, below 0 lost, TABLEBASE_NO_VALUE for 127.
 int scoreOfTableByte(int8_t byte);
 
+// The probe's description of a position, filled by the caller from its board.
+struct ProbeInput {
+  // White's pawns, knights, bishops, rooks and queens, then Black's; kings are not counted.
+  int32_t material[MATERIAL_SLOTS];
+  // Per colour 17 squares (-1 = empty): king 0, queens 1-3, rooks 4-6, bishops 7-9, knights
+  // 10-12, pawns 13-16, each man in piece-index order into the first free slot of its kind.
+  int32_t squares[2][SQUARE_LIST_SIZE];
+};
+
+// The endgame tables one engine probes: the registered files and a cache of their blocks.
 class Tablebases {
  public:
   // Registers the tables of a directory list and sets up a cache of `cacheBytes`, held to
@@ -49,6 +59,10 @@ class Tablebases {
   // The value for `side` to move (0 White) of the position given by its material and square
   // lists; TABLEBASE_NO_VALUE when no registered table holds it.
   int probe(MaterialCounts material, const int32_t (&squares)[2][SQUARE_LIST_SIZE], int side, int epSquare);
+  // The same for the position `input` describes (en-passant square -1 for none).
+  int probe(const ProbeInput& input, int side, int epSquare) {
+    return probe(input.material, input.squares, side, epSquare);
+  }
   // The value of one entry of a table, as `probe` gives it.
   int probeEntry(const TableEntry& entry);
   // The table's byte at `index`, or 127 when it cannot be had. A side whose file cannot be read
@@ -64,25 +78,5 @@ class Tablebases {
   // Search threads probe at once; the cache and the open files serve one at a time.
   std::mutex probing_;
 };
-
-// The engine's tables, used by the search's probe.
-Tablebases& engineTablebases();
-// Start-up: registration from the configured directories and the cache (see Tablebases::init).
-std::string initTablebases(std::string_view directories, int64_t cacheBytes);
-void shutdownTablebases();
-
-// The probe's description of a position, filled by the caller from its board.
-struct ProbeInput {
-  // White's pawns, knights, bishops, rooks and queens, then Black's; kings are not counted.
-  int32_t material[MATERIAL_SLOTS];
-  // Per colour 17 squares (-1 = empty): king 0, queens 1-3, rooks 4-6, bishops 7-9, knights
-  // 10-12, pawns 13-16, each man in piece-index order into the first free slot of its kind.
-  int32_t squares[2][SQUARE_LIST_SIZE];
-};
-
-// The value for `side` to move (en-passant square -1 for none) of the position `input`
-// describes, from the engine's tables: 0 draw, above 0 won, below 0 lost, TABLEBASE_NO_VALUE
-// when no registered table covers it.
-int probeTablebase(const ProbeInput& input, int side, int epSquare);
 
 }  // namespace tarvelo

@@ -73,10 +73,6 @@ TEST_F(BookProbeTest, MovesThatCannotBePlayedCostNothing) {
   ScoredMove list[] = {E2E4 | ILLEGAL_MARK, D2D4, 0};
   EXPECT_EQ(bookMoveToFront(game, list, firstTicket), 0);
   EXPECT_EQ(list[0], E2E4 | ILLEGAL_MARK);
-
-  bookDisabled = true;
-  EXPECT_EQ(front(), 0);
-  bookDisabled = false;
   EXPECT_EQ(game.bookMissBudget, 10);
 }
 

@@ -119,20 +119,21 @@ class StartUp : public ::testing::Test {
   StartMode start(std::vector<std::string> args) {
     std::vector<const char*> argv{"tarvelo"};
     for (const std::string& a : args) argv.push_back(a.c_str());
-    return parseCommandLine(game, collectOptions(int(argv.size()), argv.data()), (dir / "tarvelo.cfg").string(),
+    return parseCommandLine(engine, game, collectOptions(int(argv.size()), argv.data()), (dir / "tarvelo.cfg").string(),
                             config);
   }
   std::string path(const char* name) { return (dir / name).string(); }
 
   std::filesystem::path dir;
   std::vector<std::string> printed;
+  Engine engine;
   Game game;
   EngineConfig config;
 };
 
 TEST_F(StartUp, PlainStartReadsTheConfiguration) {
   EXPECT_EQ(start({}), StartMode::PLAY);
-  EXPECT_EQ(MainTable.bits, 19);
+  EXPECT_EQ(engine.table.bits, 19);
   EXPECT_EQ(drawScore.load(), 200);
   EXPECT_TRUE(printed.empty());
 }
@@ -144,20 +145,19 @@ TEST_F(StartUp, ThreadCountFromTheConfiguration) {
     write("tarvelo.cfg", std::string("HASHTABLE=19\n") + line);
     config = EngineConfig{};
     EXPECT_EQ(start({}), StartMode::PLAY) << line;
-    EXPECT_EQ(searchThreads().count(), threads) << line;
+    EXPECT_EQ(engine.threads.count(), threads) << line;
   }
-  searchThreads().setCount(1);
 }
 
 TEST_F(StartUp, HashSizeBeforeTheGameFileIsUsedForIt) {
   EXPECT_EQ(start({"-h20", "-f" + path("game.txt")}), StartMode::ANALYSE);
-  EXPECT_EQ(MainTable.bits, 20);
+  EXPECT_EQ(engine.table.bits, 20);
   EXPECT_EQ(game.halfMoveIndex, 1);
 }
 
 TEST_F(StartUp, HashSizeAfterTheGameFileComesTooLate) {
   EXPECT_EQ(start({"-f" + path("game.txt"), "-h20"}), StartMode::ANALYSE);
-  EXPECT_EQ(MainTable.bits, 19);
+  EXPECT_EQ(engine.table.bits, 19);
 }
 
 TEST_F(StartUp, MoveTime) {

@@ -59,8 +59,8 @@ class EngineTest : public ::testing::Test {
     log.close();
     std::filesystem::remove_all(dir);
   }
-  Engine& start() {
-    engine = std::make_unique<Engine>(game, log, backend);
+  XboardEngine& start() {
+    engine = std::make_unique<XboardEngine>(search, game, log, backend);
     engine->engineName = "Tarvelo 1.00";
     return *engine;
   }
@@ -78,10 +78,11 @@ class EngineTest : public ::testing::Test {
   }
 
   std::filesystem::path dir;
+  Engine search;  // its table stays unallocated: the scripted backend does not search
   Game game;
   GameLog log;
   SearchBackend backend;
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<XboardEngine> engine;
   CapturedOutput out;
   std::istringstream input;
   std::atomic<int> searches{0}, statusCalls{0};

@@ -203,16 +203,12 @@ TEST(UciOptions, HashSizes) {
 
 class UciOptionsTest : public ::testing::Test {
  protected:
-  UciOptionsTest() : options(config) {
-    allocateTables(19);
+  UciOptionsTest() : options(engine, config) {
+    engine.table.allocate(19);
     config.hashBits = 19;
   }
-  ~UciOptionsTest() override {
-    bookDisabled = false;
-    setDrawScore(0);
-    searchThreads().setCount(1);
-    allocateTables(19);
-  }
+  ~UciOptionsTest() override { setDrawScore(0); }
+  Engine engine;
   EngineConfig config;
   UciOptions options;
 };
@@ -220,16 +216,16 @@ class UciOptionsTest : public ::testing::Test {
 TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   OptionChange change = options.set("name Hash value 16");
   EXPECT_TRUE(change.tablesReallocated);
-  EXPECT_EQ(MainTable.bits, 20);
+  EXPECT_EQ(engine.table.bits, 20);
   EXPECT_EQ(config.hashBits, 20);
   change = options.set("name HASH value 31");  // the same table: kept, with what it holds
   EXPECT_FALSE(change.tablesReallocated);
   EXPECT_EQ(change.notes, std::vector<std::string>{"Hash: 2^20 entries, 16 MB"});
 
   EXPECT_TRUE(options.set("name OwnBook value false").notes.empty());
-  EXPECT_TRUE(bookDisabled);
+  EXPECT_TRUE(engine.bookDisabled);
   options.set("name ownbook value TRUE");
-  EXPECT_FALSE(bookDisabled);
+  EXPECT_FALSE(engine.bookDisabled);
   options.set("name Ponder value true");
   EXPECT_TRUE(options.ponder);
   change = options.set("name NalimovPath value  /a b;/c\t");
@@ -239,7 +235,7 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   EXPECT_EQ(config.tablebasePath, "");
   options.set("name NalimovCache value 16");
   EXPECT_EQ(config.tablebaseCacheBytes, 16 * 1048576);
-  EXPECT_EQ(engineTablebases().cache().slotCount(), 16 * 1048576 / 8260);
+  EXPECT_EQ(engine.tablebases.cache().slotCount(), 16 * 1048576 / 8260);
   options.set("name Draw Score value -30");
   EXPECT_EQ(drawScore.load(), -120);
   EXPECT_EQ(config.drawScore, -120);
@@ -247,7 +243,7 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   EXPECT_EQ(change.notes, std::vector<std::string>{"setoption: Draw Score 8000 is out of range, 7999 used"});
   EXPECT_EQ(drawScore.load(), 31996);
   EXPECT_TRUE(options.set("name Threads value 2").notes.empty());
-  EXPECT_EQ(searchThreads().count(), 2);
+  EXPECT_EQ(engine.threads.count(), 2);
   EXPECT_EQ(config.threads, 2);
 
   // Malformed values change nothing.
@@ -260,11 +256,11 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   EXPECT_EQ(config.tablebaseCacheBytes, 16 * 1048576);
   EXPECT_EQ(drawScore.load(), 31996);
   EXPECT_TRUE(options.ponder);
-  EXPECT_EQ(MainTable.bits, 20);
-  EXPECT_EQ(searchThreads().count(), 2);
+  EXPECT_EQ(engine.table.bits, 20);
+  EXPECT_EQ(engine.threads.count(), 2);
   change = options.set("name Threads value 0");
   EXPECT_EQ(change.notes, std::vector<std::string>{"setoption: Threads 0 is out of range, 1 used"});
-  EXPECT_EQ(searchThreads().count(), 1);
+  EXPECT_EQ(engine.threads.count(), 1);
 }
 
 // The interface sets the table path after start-up: the engine registers the tables there, and
@@ -287,16 +283,15 @@ TEST_F(UciOptionsTest, TablePathRegistersTheTables) {
   for (const auto& c : cases) {
     const OptionChange change = options.set("name NalimovPath value " + c.path);
     EXPECT_EQ(change.notes, std::vector<std::string>{c.note}) << c.path;
-    EXPECT_EQ(engineTablebases().files().registeredCount(), c.registered) << c.path;
+    EXPECT_EQ(engine.tablebases.files().registeredCount(), c.registered) << c.path;
   }
-  shutdownTablebases();
 }
 
 TEST_F(UciOptionsTest, DeclarationsShowTheSettingsInUse) {
   config.tablebasePath = "/tb";
   config.tablebaseCacheBytes = 0;  // the tables' own minimum of one megabyte
   setDrawScore(100);
-  bookDisabled = true;
+  engine.bookDisabled = true;
   EXPECT_EQ(options.declarations(), (std::vector<std::string>{
                                         "option name Hash type spin default 8 min 8 max 256",
                                         "option name Ponder type check default false",
@@ -317,7 +312,7 @@ struct SeenLimits {
 class UciEngineTest : public ::testing::Test {
  protected:
   UciEngineTest() {
-    allocateTables(19);
+    search.table.allocate(19);
     selectEnglishLetters();
     game.buildStartMoves();
     backend.think = [this](Game& g) -> ScoredMove {
@@ -329,7 +324,7 @@ class UciEngineTest : public ::testing::Test {
       if (scriptedMove) return *scriptedMove;
       return firstUsableMove(g.rootMoves);
     };
-    engine = std::make_unique<UciEngine>(game, config, backend);
+    engine = std::make_unique<UciEngine>(search, game, config, backend);
     engine->engineName = "Tarvelo 1.00";
   }
   ~UciEngineTest() override { engine.reset(); }
@@ -343,6 +338,7 @@ class UciEngineTest : public ::testing::Test {
   // The board as text, the side to move and the number of half-moves played.
   std::string state() const { return boardKey(game) + std::to_string(game.halfMoveIndex); }
 
+  Engine search;
   Game game;
   EngineConfig config;
   SearchBackend backend;
@@ -403,7 +399,7 @@ TEST_F(UciEngineTest, TheGameGoesOnWithWhatTheSearchKnows) {
     g.ponderMove = move("e7e5");  // what a search leaves for the move after
     return move("g1f3");
   };
-  engine = std::make_unique<UciEngine>(game, config, backend);
+  engine = std::make_unique<UciEngine>(search, game, config, backend);
   send({"position startpos", "go depth 1"});
   waitIdle();
   send({"position startpos moves e2e4 e7e5", "go depth 1"});
@@ -413,8 +409,9 @@ TEST_F(UciEngineTest, TheGameGoesOnWithWhatTheSearchKnows) {
   EXPECT_EQ(out.take(), (std::vector<std::string>{"bestmove g1f3 ponder e7e5", "bestmove g1f3"}));
 
   // An entry the table holds, as a search would have left it.
-  const auto held = [] { return entryBound(MainTable.slots[5].load()) == BOUND_EXACT; };
-  storeEntry(MainTable.slots[5], 12345, 678, 0, NO_MOVE, BOUND_EXACT, 3, 0);
+  TranspositionTable& table = search.table;
+  const auto held = [&table] { return table.entryBound(table.slots[5].load()) == BOUND_EXACT; };
+  table.storeEntry(table.slots[5], 12345, 678, 0, NO_MOVE, BOUND_EXACT, 3, 0);
   send({"position startpos moves d2d4 d7d5", "go depth 1"});
   waitIdle();
   EXPECT_EQ(seenExpected, NO_MOVE);  // not the game the expectation was for
@@ -522,7 +519,7 @@ TEST_F(UciEngineTest, SearchMovesRestrictThatSearchOnly) {
     std::sort(searched.begin(), searched.end());
     return firstUsableMove(g.rootMoves);
   };
-  engine = std::make_unique<UciEngine>(game, config, backend);
+  engine = std::make_unique<UciEngine>(search, game, config, backend);
   // "e7e8" names no promotion and h1h2 is no move here: neither adds anything.
   send({"position fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1", "go searchmoves e7e8n a1b1 e7e8 h1h2 depth 1"});
   waitIdle();
@@ -595,7 +592,7 @@ TEST_F(UciEngineTest, PonderHitLetsTheLimitsCount) {
     searchEnded = true;
     return move("e2e4");
   };
-  engine = std::make_unique<UciEngine>(game, config, backend);
+  engine = std::make_unique<UciEngine>(search, game, config, backend);
   setClockSource(steppingClock);
   send({"go wtime 300000 btime 300000"});
   EXPECT_EQ(out.wait(1), std::vector<std::string>{"bestmove e2e4"});
@@ -630,7 +627,7 @@ TEST_F(UciEngineTest, ANewHashTableKeepsThePosition) {
   const std::string before = state();
   send({"setoption name Hash value 16"});
   EXPECT_EQ(out.take(), std::vector<std::string>{"info string Hash: 2^20 entries, 16 MB"});
-  EXPECT_EQ(MainTable.bits, 20);
+  EXPECT_EQ(search.table.bits, 20);
   EXPECT_EQ(state(), before);
 }
 

@@ -12,9 +12,9 @@
 #include "board/notation.h"
 #include "board/setup.h"
 #include "eval/evaluate.h"
-#include "hash/transposition.h"
 #include "search/root.h"
 #include "search/search_control.h"
+#include "search/search_engine.h"
 #include "search/time.h"
 #include "search_line.h"
 #include "search_setup.h"
@@ -33,15 +33,16 @@ constexpr const char* QUEENS_V_PAWNS[] = {
 class ExtremeMaterialTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(allocateTables(19), 19);
+    ASSERT_EQ(engine.table.allocate(19), 19);
     setDrawScore(0);
     abortSearch.store(0);
     setTimeLimits(UNLIMITED_TENTHS, UNLIMITED_TENTHS);
   }
   FixedDepthResult searchFresh(int depth) {
-    resetSearchState(game);
-    return searchFixedDepth(game, depth);
+    resetSearchState(engine, game);
+    return searchFixedDepth(engine, game, depth);
   }
+  Engine engine;
   Game game;
 };
 

@@ -15,24 +15,22 @@ namespace {
 class GameChangesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(allocateTables(19), 19);
+    ASSERT_EQ(table.allocate(19), 19);
     game.buildStartMoves();
-    followGameChanges(game);
+    followGameChanges(table, game);
   }
-  void TearDown() override {
-    clearAllLines();
-    freeTables();
-  }
+  void TearDown() override { clearAllLines(); }
   // A table entry, an expected line and a table generation, as a search leaves them.
   void searchLeftItsState() {
-    storeEntry(MainTable.slots[5], 12345, 678, 0, NO_MOVE, BOUND_EXACT, 3, 0);
+    table.storeEntry(table.slots[5], 12345, 678, 0, NO_MOVE, BOUND_EXACT, 3, 0);
     PvLine line{};
     line[0] = parseCoordinateMove("e2e4", WHITE);
     setExpectedLine(line);
-    MainTable.generation = 7;
+    table.generation = 7;
   }
-  bool entryHeld() const { return entryBound(MainTable.slots[5].load()) == BOUND_EXACT; }
+  bool entryHeld() const { return table.entryBound(table.slots[5].load()) == BOUND_EXACT; }
   bool lineHeld() const { return expectedLineCopy()[0] != 0; }
+  TranspositionTable table;
   Game game;
 };
 
@@ -60,19 +58,19 @@ TEST_F(GameChangesTest, EachChangeClearsWhatItConcerns) {
     searchLeftItsState();
     c.change(game);
     // Nothing changes before the follow-up: the game does not reach the search's state itself.
-    EXPECT_TRUE(entryHeld() && lineHeld() && MainTable.generation == 7) << c.name;
-    followGameChanges(game);
+    EXPECT_TRUE(entryHeld() && lineHeld() && table.generation == 7) << c.name;
+    followGameChanges(table, game);
     EXPECT_EQ(entryHeld(), c.entryKept) << c.name;
     EXPECT_EQ(lineHeld(), c.lineKept) << c.name;
-    EXPECT_EQ(MainTable.generation, c.generation) << c.name;
+    EXPECT_EQ(table.generation, c.generation) << c.name;
     EXPECT_EQ(game.changesToFollow, 0) << c.name;
   }
 }
 
 TEST_F(GameChangesTest, NewGameWithoutATableIsFollowedSafely) {
-  freeTables();
+  table.release();
   game.newGame();
-  followGameChanges(game);
+  followGameChanges(table, game);
   EXPECT_EQ(game.changesToFollow, 0);
 }
 

@@ -1,5 +1,4 @@
 #include "search/pv.h"
-#include "search/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +27,6 @@ void buildLine(PvChains& chains, const std::vector<const char*>& moves) {
   for (size_t i = moves.size() - 1; i-- > 0;) chains.link(int(i));
 }
 
-// The node count the texts show: the search threads' count.
-void setNodes(uint32_t nodes) { searchThreads().main().nodes.store(nodes); }
-
 class PvTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,7 +39,6 @@ class PvTest : public ::testing::Test {
     setThinkingOutput(nullptr);
     setClockSource(nullptr);
     postEnabled.store(0);
-    setNodes(0);
   }
   Game game;  // builds the tables the notation needs
   std::vector<std::string> lines;
@@ -65,34 +60,35 @@ TEST_F(PvTest, ScoreTexts) {
 
 TEST_F(PvTest, ThinkingLineColumns) {
   struct Case {
-    int score, seconds, depth;
-    uint32_t nodes, nodeBase;
+    ThinkingFigures figures;
     const char* text;
   };
   buildLine(chains, {"e2e4", "e7e5", "g1f3"});
   publishPv(chains);
-  for (Case c : {Case{-7, 0, 3, 1234, 0, "3  -1   100    1234 e2e4 e7e5 g1f3 "},    // -7 / 4 truncates to -1
-                 Case{32699, 2, 1, 19, 0, "1 8174   200      19 e2e4 e7e5 g1f3 "},  // mate in one
-                 Case{0, 1, 2, 1, 1, "2   0   100       0 e2e4 e7e5 g1f3 "},        // node base
-                 Case{400, 125, 12, 12345678, 0, "12 100 12500 12345678 e2e4 e7e5 g1f3 "}}) {
-    setNodes(c.nodes);
-    EXPECT_EQ(thinkingLineText(c.score, c.nodeBase, c.seconds, c.depth), c.text);
+  for (Case c : {Case{{-7, 1234, 0, 3}, "3  -1   100    1234 e2e4 e7e5 g1f3 "},    // -7 / 4 truncates to -1
+                 Case{{32699, 19, 2, 1}, "1 8174   200      19 e2e4 e7e5 g1f3 "},  // mate in one
+                 Case{{0, 0, 1, 2}, "2   0   100       0 e2e4 e7e5 g1f3 "},        // a book move's line
+                 Case{{400, 12345678, 125, 12}, "12 100 12500 12345678 e2e4 e7e5 g1f3 "}}) {
+    EXPECT_EQ(thinkingLineText(c.figures), c.text);
   }
 }
 
 TEST_F(PvTest, ThinkingLinesArePrintedOnlyWhenPosting) {
   publishSingleMove(coordinate("e2e4"));
-  setNodes(1);
-  thinkingLine(0, 1, 1, 2);
+  const ThinkingFigures bookMove{0, 0, 1, 2};
+  thinkingLine(bookMove);
+  EXPECT_FALSE(thinkingPosted());
   EXPECT_TRUE(lines.empty());
   postEnabled.store(1);
-  thinkingLine(0, 1, 1, 2);
+  EXPECT_TRUE(thinkingPosted());
+  thinkingLine(bookMove);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "2   0   100       0 e2e4 ");  // the book move's line
 
   // Without an output installed the line goes nowhere; installing one hands back the one before.
   EXPECT_EQ(setThinkingOutput(nullptr), &writeXboardThinkingLine);
-  thinkingLine(0, 1, 1, 2);
+  EXPECT_FALSE(thinkingPosted());
+  thinkingLine(bookMove);
   EXPECT_EQ(lines.size(), 1u);
   EXPECT_EQ(setThinkingOutput(writeXboardThinkingLine), nullptr);
 }
@@ -149,12 +145,11 @@ TEST_F(PvTest, StatusLine) {
   setClockSource(fakeClock);
   fakeNow = 12345;
   searchStartTime.store(2345);
-  setNodes(123456);
   iterationDepth.store(7);
   rootMovesLeft.store(3);
   rootMovesTotal.store(20);
   currentRootMove.store(coordinate("e2e4"));
-  writeAnalysisStatus();
+  writeAnalysisStatus(123456);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "stat01: 1000 123456 7 3 20 e2e4");
 }

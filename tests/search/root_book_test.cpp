@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "board/notation.h"
 #include "book/book_files.h"
 #include "book/book_probe.h"
-#include "hash/transposition.h"
 #include "search/root.h"
 #include "search/search_control.h"
+#include "search/search_engine.h"
 
 namespace tarvelo {
 namespace {
@@ -15,7 +17,8 @@ using namespace testing;
 class RootBookTest : public InTempDirectory {};
 
 TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
-  ASSERT_GE(allocateTables(19), 0);
+  Engine engine;
+  ASSERT_GE(engine.table.allocate(19), 0);
   postEnabled = 0;
   Game game;
   game.buildStartMoves();
@@ -26,23 +29,29 @@ TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
   // miss is spent.
   game.ponderMove = parseCoordinateMove("e2e4", WHITE);
   abortSearch = 0;
-  EXPECT_NE(ponder(game), NO_MOVE);
+  EXPECT_NE(ponder(engine, game), NO_MOVE);
   EXPECT_EQ(game.bookMissBudget, 10);
   EXPECT_EQ(game.lastBookPly, -1);
 
   // The game's own search does ask, and misses here.
   game.ponderMove = game.ponderBestMove = 0;
   abortSearch = 0;
-  EXPECT_TRUE(isUsable(think(game)));
+  EXPECT_TRUE(isUsable(think(engine, game)));
   EXPECT_EQ(game.bookMissBudget, 9);
 
   // With a book, a hit is played without a search: score 1.
   writeFile(BOOK_FILE_NAME, rawRecord(START_KEY, {{0, 0, G1F3}}));
   abortSearch = 0;
-  const ScoredMove booked = think(game);
+  const ScoredMove booked = think(engine, game);
   EXPECT_EQ(moveOf(booked), G1F3);
   EXPECT_EQ(scoreOf(booked), 1);
-  freeTables();
+
+  // An engine with its book disabled does not ask: no miss is spent where the book has nothing.
+  std::filesystem::remove(BOOK_FILE_NAME);
+  engine.bookDisabled = true;
+  abortSearch = 0;
+  EXPECT_TRUE(isUsable(think(engine, game)));
+  EXPECT_EQ(game.bookMissBudget, 9);
 }
 
 }  // namespace

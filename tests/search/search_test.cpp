@@ -22,6 +22,7 @@
 #include "search/game_changes.h"
 #include "search/pv.h"
 #include "search/search_control.h"
+#include "search/search_engine.h"
 #include "search/time.h"
 #include "search/tree.h"
 
@@ -33,8 +34,8 @@ constexpr int TEST_HASH_BITS = 19;
 class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(allocateTables(TEST_HASH_BITS), TEST_HASH_BITS);
-    resetSearchState(game);
+    ASSERT_EQ(engine.table.allocate(TEST_HASH_BITS), TEST_HASH_BITS);
+    resetSearchState(engine, game);
     setDrawScore(0);
     abortSearch.store(0);
     // Searches below the root poll the clock from the first node: give them limits they cannot reach.
@@ -48,11 +49,11 @@ class SearchTest : public ::testing::Test {
   }
   void setUp(const std::string& fen) {
     ASSERT_EQ(setPositionFromText(game, fen), 0) << fen;
-    followGameChanges(game);
+    followGameChanges(engine.table, game);
   }
   FixedDepthResult searchFresh(int depth) {
-    resetSearchState(game);
-    return searchFixedDepth(game, depth);
+    resetSearchState(engine, game);
+    return searchFixedDepth(engine, game, depth);
   }
   bool isUsableRootMove(uint32_t move) const {
     for (const ScoredMove* w = game.rootMoves; *w; ++w)
@@ -60,6 +61,7 @@ class SearchTest : public ::testing::Test {
     return false;
   }
   std::string text(uint32_t move) const { return formatCoordinateMove(move); }
+  Engine engine;
   Game game;
 };
 
@@ -152,13 +154,30 @@ TEST_F(SearchTest, BackRankMatePostsOneLineAtDepthOne) {
   EXPECT_EQ(searchSummary(), "+MAT1 a1a8 ");
 }
 
+// Two engines share no table: resetting one leaves the other's entries, and each searches from its
+// own empty table exactly as the other did.
+TEST_F(SearchTest, EnginesShareNoTables) {
+  setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  const FixedDepthResult first = searchFresh(5);
+  const int filled = engine.table.hashFullPermill();
+  ASSERT_GT(filled, 0);
+  Engine other;
+  ASSERT_EQ(other.table.allocate(TEST_HASH_BITS), TEST_HASH_BITS);
+  resetSearchState(other, game);
+  EXPECT_EQ(engine.table.hashFullPermill(), filled);
+  const FixedDepthResult second = searchFixedDepth(other, game, 5);
+  EXPECT_EQ(second.nodes, first.nodes);
+  EXPECT_EQ(second.line, first.line);
+  EXPECT_EQ(engine.threads.main().nodes.load(), first.nodes);
+}
+
 TEST_F(SearchTest, SameSearchTwiceGivesTheSameResult) {
   for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                           "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1"}) {
     setUp(fen);
     const FixedDepthResult first = searchFresh(5);
     // Searches in between leave history, killers, tables and lines behind...
-    searchFixedDepth(game, 4);
+    searchFixedDepth(engine, game, 4);
     // ...which a full reset forgets.
     const FixedDepthResult second = searchFresh(5);
     EXPECT_EQ(first.nodes, second.nodes) << fen;
@@ -242,13 +261,13 @@ TEST_F(SearchTest, DrawScoreIsKeptWithinSixteenBits) {
 TEST_F(SearchTest, MateAndStalemateNodes) {
   setUp("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
   EXPECT_EQ(game.gameState, ENDED_BY_STALEMATE);
-  EXPECT_EQ(think(game), ~ScoredMove(0));  // nothing is searched once the game is over
+  EXPECT_EQ(think(engine, game), ~ScoredMove(0));  // nothing is searched once the game is over
 
   // One root move of each kind: c1c8 mates, c1c7 stalemates.
   game.positionFromGame(game.current);
   ASSERT_EQ(setPositionFromText(game, "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1"), 0);
   game.positionFromGame(game.current);
-  auto context = std::make_unique<SearchContext>();
+  auto context = std::make_unique<SearchContext>(engine.table, engine.tablebases);
   SearchContext& ctx = *context;
   ctx.startSearch(game.current, WHITE);
   computeKeys(game.current);
@@ -258,10 +277,10 @@ TEST_F(SearchTest, MateAndStalemateNodes) {
   const uint32_t mate = parseCoordinateMove("c1c8", WHITE), stalemate = parseCoordinateMove("c1c7", WHITE);
   EXPECT_EQ(searchRootMove(ctx, WHITE, mate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), 1 - MATE_SCORE);
   EXPECT_EQ(searchRootMove(ctx, WHITE, stalemate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), 0);
-  clearTable();       // the node stored its draw
+  engine.table.clear();  // the node stored its draw
   setDrawScore(100);  // the draw is worth 100 to White, so -100 to Black in its node
   EXPECT_EQ(searchRootMove(ctx, WHITE, stalemate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), -100);
-  clearTable();
+  engine.table.clear();
   setDrawScore(0);
   const FixedDepthResult r = searchFresh(3);
   EXPECT_EQ(text(r.move), "c1c8");
@@ -312,7 +331,7 @@ TEST_F(SearchTest, AStopBeforeTheFirstNodeStillGivesAUsableMove) {
   game.maxDepth = 20;
   game.targetTime = game.maxTime = UNLIMITED_TENTHS;
   abortSearch.store(1);
-  const ScoredMove r = think(game);
+  const ScoredMove r = think(engine, game);
   EXPECT_TRUE(isUsableRootMove(r));
   EXPECT_EQ(scoreOf(r), scoreOf(withScore(0, NO_SCORE)));
 }
@@ -340,11 +359,11 @@ TEST_F(SearchTest, RandomPositionsAlwaysGiveAUsableMove) {
 
     // The same position under a clock that runs out in the middle of an iteration.
     setClockSource(steppingClock);
-    resetSearchState(game);
+    resetSearchState(engine, game);
     game.maxDepth = 999;
     game.targetTime = game.maxTime = 1;
     abortSearch.store(0);
-    const ScoredMove timed = think(game);
+    const ScoredMove timed = think(engine, game);
     setClockSource(nullptr);
     EXPECT_TRUE(isUsableRootMove(timed)) << "game " << g;
     // An aborted search leaves nothing behind that changes the next one.
@@ -363,7 +382,7 @@ TEST_F(SearchTest, PerpetualCheckStaysWithinTheDeepestPly) {
   EXPECT_EQ(text(r.move), "e5e8");
   EXPECT_EQ(r.score, 0);
   EXPECT_EQ(r.depth, 16);
-  const int deepest = searchThreads().main().deepestPly;
+  const int deepest = engine.threads.main().deepestPly;
   EXPECT_LE(deepest, MAX_PLY);
   EXPECT_GE(deepest, 30);  // the checks are extended deep into the tree
 }
@@ -372,14 +391,14 @@ TEST_F(SearchTest, PonderingOnTheExpectedReply) {
   setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
   game.maxDepth = 4;
   game.targetTime = game.maxTime = UNLIMITED_TENTHS;
-  const ScoredMove ours = think(game);
+  const ScoredMove ours = think(engine, game);
   ASSERT_TRUE(isUsableRootMove(ours));
   ASSERT_NE(game.ponderMove, 0u);
   ASSERT_EQ(game.playMove(moveOf(ours)), PLAY_OK);
 
   const Move expected = game.ponderMove;
   abortSearch.store(0);  // as the driver does before it ponders
-  const Move answer = ponder(game);
+  const Move answer = ponder(engine, game);
   ASSERT_NE(answer, 0u);
   EXPECT_EQ(game.ponderBestMove, answer);
   EXPECT_EQ(game.ponderDepth, 4);
@@ -390,26 +409,26 @@ TEST_F(SearchTest, PonderingOnTheExpectedReply) {
   EXPECT_TRUE(isUsableRootMove(answer));
   game.targetTime = game.maxTime = 0;
   abortSearch.store(0);
-  searchThreads().main().nodes.store(12345);
-  const ScoredMove hit = think(game);
+  engine.threads.main().nodes.store(12345);
+  const ScoredMove hit = think(engine, game);
   EXPECT_EQ(hit, answer);
-  EXPECT_EQ(searchedNodes(), 12345u);
+  EXPECT_EQ(engine.searchedNodes(), 12345u);
 }
 
 TEST_F(SearchTest, PonderHitWithTimeLeftContinuesTheSearch) {
   setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
   game.maxDepth = 3;
   game.targetTime = game.maxTime = UNLIMITED_TENTHS;
-  ASSERT_EQ(game.playMove(moveOf(think(game))), PLAY_OK);
+  ASSERT_EQ(game.playMove(moveOf(think(engine, game))), PLAY_OK);
   const Move expected = game.ponderMove;
   abortSearch.store(0);
-  ASSERT_NE(ponder(game), 0u);
+  ASSERT_NE(ponder(engine, game), 0u);
   ASSERT_EQ(game.playMove(expected), PLAY_OK);
   game.maxDepth = 5;
   abortSearch.store(0);
-  const ScoredMove r = think(game);
+  const ScoredMove r = think(engine, game);
   EXPECT_TRUE(isUsableRootMove(r));
-  EXPECT_GT(searchedNodes(), 0u);
+  EXPECT_GT(engine.searchedNodes(), 0u);
 }
 
 TEST(RootList, Operations) {

@@ -14,6 +14,7 @@
 #include "search/game_changes.h"
 #include "search/root.h"
 #include "search/search_control.h"
+#include "search/search_engine.h"
 #include "search/time.h"
 
 namespace tarvelo {
@@ -24,21 +25,19 @@ using namespace std::chrono_literals;
 class SearchThreadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(allocateTables(19), 19);
+    ASSERT_EQ(engine.table.allocate(19), 19);
     abortSearch.store(0);
     setTimeLimits(UNLIMITED_TENTHS, UNLIMITED_TENTHS);
-    searchThreads().setCount(2);
+    engine.threads.setCount(2);
   }
-  void TearDown() override {
-    searchThreads().setCount(1);
-    abortSearch.store(0);
-  }
+  void TearDown() override { abortSearch.store(0); }
   void setUp(const char* fen) {
     ASSERT_EQ(setPositionFromText(game, fen), 0) << fen;
-    followGameChanges(game);
-    resetSearchState(game);
+    followGameChanges(engine.table, game);
+    resetSearchState(engine, game);
   }
   std::string text(Move move) const { return formatCoordinateMove(move); }
+  Engine engine;
   Game game;
 };
 
@@ -58,10 +57,10 @@ TEST_F(SearchThreadsTest, TwoThreadsFindTheForcedAnswers) {
   for (const Case& c : cases) {
     setUp(c.fen);
     if (!c.move) {
-      EXPECT_EQ(think(game), ~ScoredMove(0)) << c.fen;
+      EXPECT_EQ(think(engine, game), ~ScoredMove(0)) << c.fen;
       continue;
     }
-    const FixedDepthResult r = searchFixedDepth(game, c.depth);
+    const FixedDepthResult r = searchFixedDepth(engine, game, c.depth);
     EXPECT_EQ(text(r.move), c.move) << c.fen;
     EXPECT_EQ(r.score, c.score) << c.fen;
   }
@@ -69,10 +68,10 @@ TEST_F(SearchThreadsTest, TwoThreadsFindTheForcedAnswers) {
 
 TEST_F(SearchThreadsTest, HelpersSearchBesideTheMainThread) {
   setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-  const FixedDepthResult r = searchFixedDepth(game, 7);
+  const FixedDepthResult r = searchFixedDepth(engine, game, 7);
   ASSERT_NE(r.move, NO_MOVE);
-  const uint32_t mainNodes = searchThreads().main().nodes.load();
-  EXPECT_EQ(r.nodes, searchedNodes());
+  const uint32_t mainNodes = engine.threads.main().nodes.load();
+  EXPECT_EQ(r.nodes, engine.searchedNodes());
   EXPECT_GT(r.nodes, mainNodes);  // the helper's nodes count too
 }
 
@@ -80,15 +79,15 @@ TEST_F(SearchThreadsTest, HelpersSearchBesideTheMainThread) {
 // one thread always does.
 TEST_F(SearchThreadsTest, OneThreadAgainGivesTheSameSearch) {
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-  searchThreads().setCount(1);
+  engine.threads.setCount(1);
   setUp(fen);
-  const FixedDepthResult before = searchFixedDepth(game, 6);
-  searchThreads().setCount(2);
+  const FixedDepthResult before = searchFixedDepth(engine, game, 6);
+  engine.threads.setCount(2);
   setUp(fen);
-  searchFixedDepth(game, 6);
-  searchThreads().setCount(1);
+  searchFixedDepth(engine, game, 6);
+  engine.threads.setCount(1);
   setUp(fen);
-  const FixedDepthResult after = searchFixedDepth(game, 6);
+  const FixedDepthResult after = searchFixedDepth(engine, game, 6);
   EXPECT_EQ(after.nodes, before.nodes);
   EXPECT_EQ(after.move, before.move);
   EXPECT_EQ(after.score, before.score);
@@ -104,21 +103,21 @@ TEST_F(SearchThreadsTest, StopEndsEveryThread) {
     abortSearch.store(0);
     if (pondering) {
       game.maxDepth = 2;
-      ASSERT_EQ(game.playMove(moveOf(think(game))), PLAY_OK);
+      ASSERT_EQ(game.playMove(moveOf(think(engine, game))), PLAY_OK);
       ASSERT_NE(game.ponderMove, NO_MOVE);
       game.maxDepth = 999;
       abortSearch.store(0);  // the search above raised it at its depth limit
     }
     Move found = NO_MOVE;
-    std::thread search([&] { found = pondering ? ponder(game) : moveOf(think(game)); });
+    std::thread search([&] { found = pondering ? ponder(engine, game) : moveOf(think(engine, game)); });
     std::this_thread::sleep_for(200ms);
     abortSearch.store(1);
     search.join();
     EXPECT_NE(found, NO_MOVE) << pondering;
-    const uint32_t nodes = searchedNodes();
-    EXPECT_GT(nodes, searchThreads().main().nodes.load()) << pondering;
+    const uint32_t nodes = engine.searchedNodes();
+    EXPECT_GT(nodes, engine.threads.main().nodes.load()) << pondering;
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(searchedNodes(), nodes) << pondering;
+    EXPECT_EQ(engine.searchedNodes(), nodes) << pondering;
   }
 }
 

@@ -173,7 +173,8 @@ TEST(Probe, PositionsThroughTheProbeInput) {
   TableDirectory directory;
   tablegen::TableFiles files(directory.path.string());
   tablegen::buildTables(files, {KRK}, 1, {});
-  ASSERT_EQ(initTablebases(directory.path.string(), 0), "");
+  Tablebases tables;
+  ASSERT_EQ(tables.init(directory.path.string(), 0), "");
   struct Case {
     const char* fen;
     int score;
@@ -194,16 +195,13 @@ TEST(Probe, PositionsThroughTheProbeInput) {
     ProbeInput input;
     tablegen::describeBoard(board, material, input.squares);
     std::copy(material.begin(), material.end(), input.material);
-    EXPECT_EQ(probeTablebase(input, game.sideToMove, -1), c.score) << c.fen;
+    EXPECT_EQ(tables.probe(input, game.sideToMove, -1), c.score) << c.fen;
   }
-  shutdownTablebases();
+  tables.shutdown();
   const ProbeInput krk{{0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
                        {{4, -1, -1, -1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
                         {60, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}}};
-  EXPECT_EQ(probeTablebase(krk, WHITE, -1), TABLEBASE_NO_VALUE);
-  // The engine's tables stay empty for the tests that follow in this process.
-  const TableDirectory empty;
-  EXPECT_EQ(engineTablebases().registerTablebases(empty.path.string()), "");
+  EXPECT_EQ(tables.probe(krk, WHITE, -1), TABLEBASE_NO_VALUE);
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 #include <iostream>
 
 #include "board/notation.h"
-#include "search/root.h"
-#include "search/search_control.h"
 
 namespace tarvelo {
 
@@ -31,15 +29,6 @@ bool readLine(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) return false;
   line.resize(strnlen(line.c_str(), line.size()));
   return true;
-}
-
-// The builder's own search of the position after a new move, with the engine's time control.
-int timedCheckSearch(Game& game, int checkSeconds) {
-  abortSearch.store(0, std::memory_order_relaxed);
-  postEnabled.store(0, std::memory_order_relaxed);
-  game.lastPlayedMove = 0;  // no pondering result may be reused
-  game.targetTime = game.maxTime = int(std::min<int64_t>(int64_t(checkSeconds) * 10, UNLIMITED_TENTHS));
-  return scoreOf(think(game));
 }
 
 // PGN input: a line and a place in it, with the move numbers, results and brace comments that
@@ -200,7 +189,7 @@ bool BookBuilder::passesCheck(Move move, const std::string& keyAfter) {
     bookMessage("Found exception");
     return false;
   }
-  const int score = settings.checkSearch ? settings.checkSearch(game) : timedCheckSearch(game, settings.checkSeconds);
+  const int score = settings.checkSearch(game);
   if (score <= settings.badMoveThreshold) return true;
   const double moverPawns = -score / 400.0;
   bookMessage(format("Bad pos! %g", moverPawns));

@@ -23,11 +23,10 @@ constexpr int CHECK_OFF_THRESHOLD = 36000;
 struct BuilderSettings {
   // A new move is rejected when the side that must answer it scores more than this (pawn = 400).
   int badMoveThreshold = 160;
-  int checkSeconds = 5;
   int plyLimit = 999;  // PGN mode: a game contributes at most plyLimit - 1 plies
   LookupMode lookup = LookupMode::INDEXED;
-  // The check search of the position after a move: its score for the side to move. Empty means
-  // the engine's own search with checkSeconds per move.
+  // The check search of the position after a move: its score for the side to move. The program
+  // installs its engine's timed search; without one nothing is checked.
   std::function<int(Game&)> checkSearch;
   // Called after each new game is set up, for the owner of the search's state (the table, the
   // expected line) to follow the game's changes; nothing when empty.
@@ -35,7 +34,7 @@ struct BuilderSettings {
   // Where the error and statistics lines go (standard error unless replaced).
   BookMessageSink errors = nullptr;
 
-  bool checks() const { return badMoveThreshold < CHECK_OFF_THRESHOLD; }
+  bool checks() const { return badMoveThreshold < CHECK_OFF_THRESHOLD && checkSearch; }
 };
 
 struct BuildCounters {

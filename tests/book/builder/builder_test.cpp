@@ -8,8 +8,8 @@
 #include "board/notation.h"
 #include "book/book_files.h"
 #include "book/builder/book_builder.h"
-#include "hash/transposition.h"
 #include "search/root.h"
+#include "search/search_engine.h"
 
 namespace tarvelo {
 namespace {
@@ -231,7 +231,8 @@ TEST_F(BuilderTest, MarksOnAnExistingBookMoveWholeSlots) {
 }
 
 TEST_F(BuilderTest, CheckSearchRejectsABlunderAndRemembersIt) {
-  ASSERT_GE(allocateTables(19), 0);
+  static Engine engine;
+  ASSERT_GE(engine.table.allocate(19), 0);
   CapturingBookMessages messages;
   static int searches;
   searches = 0;
@@ -239,7 +240,7 @@ TEST_F(BuilderTest, CheckSearchRejectsABlunderAndRemembersIt) {
   settings.badMoveThreshold = 400;  // the answer may not stand a pawn better ("-v-1")
   settings.checkSearch = [](Game& g) {
     ++searches;
-    return searchFixedDepth(g, 3).score;
+    return searchFixedDepth(engine, g, 3).score;
   };
   // The queen on g5 is lost to the knight.
   const std::string line = "e2e4 e7e5 g1f3 d8g5\n";
@@ -264,7 +265,6 @@ TEST_F(BuilderTest, CheckSearchRejectsABlunderAndRemembersIt) {
   EXPECT_EQ(bookMessages(), std::vector<std::string>{"Found exception"});
   EXPECT_EQ(readFile(BOOK_FILE_NAME), book);
   EXPECT_EQ(errorLines().back(), "Lines=1 Entries=4 Moves=0 C1=0 C2=0 C3=0 Errors=0");
-  freeTables();
 }
 
 TEST_F(BuilderTest, InputsThatCannotBeBuilt) {
