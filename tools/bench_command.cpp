@@ -3,8 +3,8 @@
 // and on every machine for the same code.
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "board/game.h"

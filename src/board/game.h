@@ -109,7 +109,7 @@ class Game {
   // The double step a set-up position was reached by (0 for none), so that taking every move
   // back still offers its en-passant capture.
   Move setupDoubleStep = NO_MOVE;
-  uint8_t changesToFollow = 0;  // GameChange bits not yet acted on
+  uint8_t changesToFollow = 0;   // GameChange bits not yet acted on
   RepetitionRecord repetitions;  // the positions since the last irreversible move
 
   ScoredMove rootMoves[MOVE_LIST_CAPACITY];

@@ -156,7 +156,7 @@ int iterate(Engine& engine, Game& game, Color side, ScoredMove* rootList, int pr
             int softLimit, int hardLimit, int& depthLimit, bool fresh, Position& position) {
   SearchThreads& threads = engine.threads;
   SearchContext& ctx = threads.main();
-  ctx.nodes.store(0, std::memory_order_relaxed);
+  threads.resetNodes();
   ctx.deepestPly = 0;
   bestScore.store(NO_SCORE, std::memory_order_relaxed);
   searchStartTime.store(elapsedMs(), std::memory_order_relaxed);

@@ -30,16 +30,20 @@ uint32_t SearchThreads::nodes() const {
   return sum;
 }
 
+void SearchThreads::resetNodes() {
+  for (auto& c : contexts) c->nodes.store(0, std::memory_order_relaxed);
+}
+
 void SearchThreads::startHelpers(Color side, const ScoredMove* rootList, const Position& position, bool fresh) {
   helpersStop.store(0, std::memory_order_relaxed);
   const SearchContext& lead = main();
   for (size_t i = 1; i < contexts.size(); ++i) {
     SearchContext& helper = *contexts[i];
-    helper.nodes.store(0, std::memory_order_relaxed);
     *helper.repetitions = *lead.repetitions;
     // Odd helpers start one iteration deeper, so that the threads spread over two depths.
-    helpers.emplace_back(searchAsHelper, std::ref(helper), side, std::vector<ScoredMove>(rootList, rootList + countMoves(rootList) + 1),
-                         position, int(i % 2), fresh);
+    helpers.emplace_back(searchAsHelper, std::ref(helper), side,
+                         std::vector<ScoredMove>(rootList, rootList + countMoves(rootList) + 1), position, int(i % 2),
+                         fresh);
   }
 }
 

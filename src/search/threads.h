@@ -33,6 +33,9 @@ class SearchThreads {
   const SearchContext& main() const { return *contexts.front(); }
   // Nodes of every thread in the current search.
   uint32_t nodes() const;
+  // A new search: every thread's count starts again, the helpers' too even when none is started
+  // (a book move), so that nothing of an earlier search is counted.
+  void resetNodes();
 
   // Starts the helpers on the root the main context has just set up: `position` with `side` to
   // move and its usable moves in `rootList`; `fresh` as for the main search. Returns at once.

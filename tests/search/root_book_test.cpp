@@ -19,6 +19,7 @@ class RootBookTest : public InTempDirectory {};
 TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
   Engine engine;
   ASSERT_GE(engine.table.allocate(19), 0);
+  engine.threads.setCount(2);  // a book move must not count what the helpers searched before
   postEnabled = 0;
   Game game;
   game.buildStartMoves();
@@ -45,6 +46,7 @@ TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
   const ScoredMove booked = think(engine, game);
   EXPECT_EQ(moveOf(booked), G1F3);
   EXPECT_EQ(scoreOf(booked), 1);
+  EXPECT_EQ(engine.searchedNodes(), 1u);
 
   // An engine with its book disabled does not ask: no miss is spent where the book has nothing.
   std::filesystem::remove(BOOK_FILE_NAME);

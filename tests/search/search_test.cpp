@@ -278,7 +278,7 @@ TEST_F(SearchTest, MateAndStalemateNodes) {
   EXPECT_EQ(searchRootMove(ctx, WHITE, mate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), 1 - MATE_SCORE);
   EXPECT_EQ(searchRootMove(ctx, WHITE, stalemate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), 0);
   engine.table.clear();  // the node stored its draw
-  setDrawScore(100);  // the draw is worth 100 to White, so -100 to Black in its node
+  setDrawScore(100);     // the draw is worth 100 to White, so -100 to Black in its node
   EXPECT_EQ(searchRootMove(ctx, WHITE, stalemate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), -100);
   engine.table.clear();
   setDrawScore(0);
