@@ -19,6 +19,7 @@
 #include "search/search_control.h"
 #include "search/search_engine.h"
 #include "search_options.h"
+#include "search_output.h"
 #include "tool_registry.h"
 
 namespace tarvelo::tools {
@@ -109,11 +110,7 @@ int runEpd(const EpdOptions& options) {
 
   Game game;
   Engine engine;
-  if (engine.table.allocate(options.search.hashBits) < 0) {
-    std::fprintf(stderr, "epd: cannot allocate the hash tables\n");
-    return 1;
-  }
-  engine.bookDisabled = true;
+  if (!setUpEngine(engine, options.search, "epd")) return 1;
   int solved = 0, total = 0;
   for (const EpdRecord& r : records) {
     // Without bm, am or dm nothing says what a solution is.
@@ -131,10 +128,8 @@ int runEpd(const EpdOptions& options) {
     for (const std::string& t : r.avoid) avoid.push_back(moveText(game, t));
 
     resetSearchState(engine, game);
-    game.maxDepth = options.search.depth > 0 ? options.search.depth : 999;
-    game.targetTime = game.maxTime = searchTenths(options.search.seconds);
     abortSearch.store(0);
-    const ScoredMove result = think(engine, game);
+    const ScoredMove result = think(engine, game, searchLimitsOf(options.search));
     const bool found = result != 0 && result != ~ScoredMove(0);
     const std::string played = found ? formatCoordinateMove(moveOf(result)) : "none";
     const int score = found ? scoreOf(result) : 0;
@@ -145,7 +140,7 @@ int runEpd(const EpdOptions& options) {
     if (r.mateIn != 0) ok = ok && score == mateScore(r.mateIn);
     solved += ok;
 
-    std::string text = r.id + (ok ? " solved " : " failed ") + played + " score " + std::to_string(score) + " nodes " +
+    std::string text = r.id + (ok ? " solved " : " failed ") + played + " score " + scoreText(score) + " nodes " +
                        std::to_string(engine.searchedNodes());
     if (!r.best.empty()) {
       text += " bm";
@@ -165,7 +160,9 @@ int runEpd(const EpdOptions& options) {
 void addEpd(CLI::App& app) {
   auto options = std::make_shared<EpdOptions>();
   CLI::App* command =
-      app.add_subcommand("epd", "Run an EPD test suite (bm, am, dm, id) and count the positions solved");
+      app.add_subcommand("epd",
+                         "Run an EPD test suite (bm, am, dm, id) and count the positions solved; scores in centipawns, "
+                         "mates as mate N");
   command->add_option("file", options->file, "EPD file")->required()->check(CLI::ExistingFile);
   addSearchOptions(command, options->search);
   command->callback([options] {

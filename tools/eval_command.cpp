@@ -31,24 +31,27 @@ SearchState prepare(const Game& game, SearchBoard& board) {
   return searchStateOf(pos);
 }
 
+double centipawns(int score) { return score / 4.0; }
+
+// The terms in centipawns: the engine counts quarters of a centipawn, so two decimals are exact.
 void printTerms(const EvalTerms& t) {
   std::printf("phase            %6d\n", t.phase);
-  std::printf("material         %6d\n", t.material);
-  std::printf("piece-square     %6d\n", t.pieceSquare);
-  std::printf("pawns            %6d\n", t.pawns);
-  std::printf("mobility         %6d\n", t.mobility);
-  std::printf("positional       %6d\n", t.positional);
-  std::printf("  opening        %6d\n", t.opening);
-  std::printf("  development    %6d\n", t.development);
-  std::printf("  trapped        %6d\n", t.trapped);
-  std::printf("  open files     %6d\n", t.openFiles);
-  std::printf("  king safety    %6d\n", t.kingSafety);
-  std::printf("  rooks/bishops  %6d\n", t.rooksAndBishops);
-  std::printf("  seventh rank   %6d\n", t.seventhRank);
-  std::printf("  trading        %6d\n", t.trading);
-  std::printf("  endgame        %6d\n", t.endgame);
-  std::printf("combined         %6d\n", t.combined);
-  std::printf("white's view     %6d\n", t.whiteScore);
+  std::printf("material         %9.2f\n", centipawns(t.material));
+  std::printf("piece-square     %9.2f\n", centipawns(t.pieceSquare));
+  std::printf("pawns            %9.2f\n", centipawns(t.pawns));
+  std::printf("mobility         %9.2f\n", centipawns(t.mobility));
+  std::printf("positional       %9.2f\n", centipawns(t.positional));
+  std::printf("  opening        %9.2f\n", centipawns(t.opening));
+  std::printf("  development    %9.2f\n", centipawns(t.development));
+  std::printf("  trapped        %9.2f\n", centipawns(t.trapped));
+  std::printf("  open files     %9.2f\n", centipawns(t.openFiles));
+  std::printf("  king safety    %9.2f\n", centipawns(t.kingSafety));
+  std::printf("  rooks/bishops  %9.2f\n", centipawns(t.rooksAndBishops));
+  std::printf("  seventh rank   %9.2f\n", centipawns(t.seventhRank));
+  std::printf("  trading        %9.2f\n", centipawns(t.trading));
+  std::printf("  endgame        %9.2f\n", centipawns(t.endgame));
+  std::printf("combined         %9.2f\n", centipawns(t.combined));
+  std::printf("white's view     %9.2f\n", centipawns(t.whiteScore));
 }
 
 // Positions of every phase: openings, middle games, endings with and without pawns.
@@ -127,14 +130,14 @@ int runEval(const EvalOptions& options) {
   EvalTerms t;
   const int score = evaluate(board, noPawnCache, game.sideToMove, state, t);
   if (options.terms) printTerms(t);
-  std::printf("eval %d\n", score);
+  std::printf("eval %d\n", score / 4);
   return 0;
 }
 
 void addEval(CLI::App& app) {
   auto options = std::make_shared<EvalOptions>();
   CLI::App* command =
-      app.add_subcommand("eval", "Static evaluation for the side to move (pawn = 400), as a search prepares it");
+      app.add_subcommand("eval", "Static evaluation for the side to move in centipawns, as a search prepares it");
   CLI::Option* fen = command->add_option("fen", options->fen, "Position (default: the initial position)");
   CLI::Option* terms = command->add_flag("--terms", options->terms, "Show the main terms first");
   command->add_flag("--bench", options->bench, "Evaluations per second over a fixed set of positions")

@@ -1,4 +1,5 @@
 // perft "<FEN>" <depth> [--divide]: leaf counts through the engine's make-move.
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -23,7 +24,21 @@ struct PerftOptions {
   bool divide = false;
 };
 
-int runPerft(const PerftOptions& options) {
+bool allDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int runPerft(PerftOptions options, bool depthGiven) {
+  // "perft 5" is the initial position to depth 5; "startpos" names the initial position.
+  if (!depthGiven && allDigits(options.fen)) {
+    if (options.fen.size() > 2 || std::stoi(options.fen) < 1 || std::stoi(options.fen) > MAX_PERFT_DEPTH) {
+      std::fprintf(stderr, "perft: depth %s is not in 1 to %d\n", options.fen.c_str(), MAX_PERFT_DEPTH);
+      return 2;
+    }
+    options.depth = std::stoi(options.fen);
+    options.fen = StartFen;
+  }
+  if (options.fen == "startpos") options.fen = StartFen;
   Game game;
   if (setPositionFromText(game, options.fen) != 0) {
     std::fprintf(stderr, "perft: position rejected: %s\n", options.fen.c_str());
@@ -49,10 +64,11 @@ int runPerft(const PerftOptions& options) {
 void addPerft(CLI::App& app) {
   auto options = std::make_shared<PerftOptions>();
   CLI::App* command = app.add_subcommand("perft", "Count the leaves of the move tree through the engine's make-move");
-  command->add_option("fen", options->fen, "Position (default: the initial position)");
-  command->add_option("depth", options->depth, "Depth in plies (default: 5)")->check(CLI::Range(1, MAX_PERFT_DEPTH));
+  command->add_option("fen", options->fen, "Position, or startpos (default: the initial position); a lone number is the depth");
+  CLI::Option* depth =
+      command->add_option("depth", options->depth, "Depth in plies (default: 5)")->check(CLI::Range(1, MAX_PERFT_DEPTH));
   command->add_flag("--divide", options->divide, "Print the count below each root move");
-  command->callback([options] { toolExitStatus() = runPerft(*options); });
+  command->callback([options, depth] { toolExitStatus() = runPerft(*options, depth->count() > 0); });
 }
 
 RegisterTool registration("perft", addPerft);

@@ -8,13 +8,13 @@
 #include "board/notation.h"
 #include "board/setup.h"
 #include "driver/output.h"
-#include "driver/xboard_output.h"
 #include "hash/transposition.h"
 #include "search/pv.h"
 #include "search/root.h"
 #include "search/search_control.h"
 #include "search/search_engine.h"
 #include "search_options.h"
+#include "search_output.h"
 #include "tool_registry.h"
 
 namespace tarvelo::tools {
@@ -31,29 +31,20 @@ struct SearchCommandOptions {
 int runSearch(const SearchCommandOptions& options) {
   Game game;
   Engine engine;
-  if (engine.table.allocate(options.search.hashBits) < 0) {
-    std::fprintf(stderr, "search: cannot allocate the hash tables\n");
-    return 1;
-  }
+  if (!setUpEngine(engine, options.search, "search")) return 1;
   if (setPositionFromText(game, options.fen) != 0) {
     std::fprintf(stderr, "search: illegal position: %s\n", options.fen.c_str());
     return 1;
   }
-  const int depth = options.search.depth;
-  double seconds = options.search.seconds;
-  if (depth == 0 && seconds == 0) seconds = DEFAULT_SECONDS;
-  engine.bookDisabled = true;
   postEnabled.store(1);
-  setThinkingOutput(writeXboardThinkingLine);
+  setThinkingOutput(writeToolThinkingLine);
   resetSearchState(engine, game);
-  game.maxDepth = depth > 0 ? depth : 999;
-  game.targetTime = game.maxTime = searchTenths(seconds);
   abortSearch.store(0);
 
-  const ScoredMove result = think(engine, game);
+  const ScoredMove result = think(engine, game, searchLimitsOf(options.search, DEFAULT_SECONDS));
   const bool found = result != 0 && result != ~ScoredMove(0);
   // A search stopped before any result has a move but no score.
-  const std::string score = !found ? "0" : scoreOf(result) == NO_SCORE ? "none" : std::to_string(scoreOf(result));
+  const std::string score = !found ? "0" : scoreOf(result) == NO_SCORE ? "none" : scoreText(scoreOf(result));
   writeLine("bestmove " + (found ? formatCoordinateMove(moveOf(result)) : std::string("none")) + " score " + score +
             " nodes " + std::to_string(engine.searchedNodes()));
   return 0;
@@ -62,7 +53,9 @@ int runSearch(const SearchCommandOptions& options) {
 void addSearch(CLI::App& app) {
   auto options = std::make_shared<SearchCommandOptions>();
   CLI::App* command = app.add_subcommand(
-      "search", "Search a position afresh (no book), printing the thinking lines; 5 seconds unless limited");
+      "search",
+      "Search a position afresh (no book), printing the thinking lines (depth, score, hundredths of a second, "
+      "nodes, line); 5 seconds unless limited. Scores are in centipawns, mates as mate N");
   command->add_option("fen", options->fen, "Position")->required();
   addSearchOptions(command, options->search);
   command->callback([options] { toolExitStatus() = runSearch(*options); });

@@ -1,10 +1,14 @@
 // tarvelo-tools tbprobe <dir> "<FEN>": the value of a position and the best move by the tables,
 // read from plain or compressed table files through the engine's registry, cache and probe.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "board/setup.h"
+#include "tablebase/registration.h"
 #include "tablegen/file_probe.h"
 #include "tool_registry.h"
 
@@ -28,6 +32,15 @@ int runTbprobe(const TbprobeOptions& options) {
   if (setup == SETUP_REJECTED) {
     std::fprintf(stderr, "tbprobe: position rejected: %s\n", options.fen.c_str());
     return 1;
+  }
+  // A directory that is not there would only read as "no table": say what is wrong instead.
+  for (const std::string& directory : splitDirectoryList(options.directory)) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error) ||
+        access(directory.c_str(), R_OK | X_OK) != 0) {
+      std::fprintf(stderr, "tbprobe: cannot read the directory %s\n", directory.empty() ? "." : directory.c_str());
+      return 1;
+    }
   }
   Tablebases tables;
   if (const std::string fatal = tables.init(options.directory, MIN_TABLEBASE_CACHE); !fatal.empty()) {

@@ -17,7 +17,6 @@ Game::Game() : moveHistory(HISTORY_START_CAPACITY) {
   std::memset(&current, 0, sizeof current);
   initTables();
   newGame();
-  targetTime = maxTime = 60;
 }
 
 void Game::newGame(bool clearHashTable) {
@@ -34,7 +33,6 @@ void Game::newGame(bool clearHashTable) {
   current.reversibleCount = 0;
   halfMoveIndex = -1;
   bookMissBudget = 10;
-  maxDepth = 999;
   resetHistory();
   epSquare = 0;
   lastBookPly = -1;

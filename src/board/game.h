@@ -94,12 +94,10 @@ class Game {
   Color sideToMove = WHITE;
   int searchSide = WHITE;
   int halfMoveIndex = -1;
-  int maxDepth = 999;
   int lastBookPly = -1;
   int bookMissBudget = 10;
   int epSquare = 0;
   int gameState = IN_PROGRESS;
-  int targetTime = 60, maxTime = 60;
   int resignCount = 0, lastScore = 0;
   Move lastPlayedMove = 0;
   Move ponderMove = 0, ponderBestMove = 0;

@@ -171,9 +171,15 @@ Move pickBookMove(Game& game, const BookEntry& entry, BookRandom random) {
 
 FileHandle openFile(const char* name, const char* mode) { return FileHandle(std::fopen(name, mode)); }
 
-OpenBook openBookForReading() {
-  for (const char* name : {BOOK_FILE_NAME, FALLBACK_BOOK_FILE_NAME})
-    if (FileHandle file = openFile(name, "rb")) return {std::move(file), name};
+std::string bookPath(const std::string& directory, const char* name) {
+  return directory.empty() ? std::string(name) : directory + "/" + name;
+}
+
+OpenBook openBookForReading(const std::string& directory) {
+  for (const char* name : {BOOK_FILE_NAME, FALLBACK_BOOK_FILE_NAME}) {
+    std::string path = bookPath(directory, name);
+    if (FileHandle file = openFile(path.c_str(), "rb")) return {std::move(file), std::move(path)};
+  }
   return {};
 }
 

@@ -102,12 +102,15 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 FileHandle openFile(const char* name, const char* mode);
 
-// The book the engine uses, opened for reading: Tarvelo.bo2 when it can be read, else Mini.bo2;
-// no file when neither can. Learning writes into the same file the probe reads.
+// The book the engine uses, opened for reading: Tarvelo.bo2 in `directory` (empty: the working
+// directory) when it can be read, else Mini.bo2 there; no file when neither can. Learning writes
+// into the same file the probe reads.
 struct OpenBook {
   FileHandle file;
-  const char* name = nullptr;
+  std::string path;
 };
-OpenBook openBookForReading();
+OpenBook openBookForReading(const std::string& directory = {});
+// The path of the book file `name` in `directory` (empty: the working directory).
+std::string bookPath(const std::string& directory, const char* name);
 
 }  // namespace tarvelo

@@ -4,17 +4,17 @@
 
 namespace tarvelo {
 
-Move probeBook(Game& game, BookRandom random) {
-  const OpenBook book = openBookForReading();
+Move probeBook(Game& game, BookRandom random, const std::string& directory) {
+  const OpenBook book = openBookForReading(directory);
   if (!book.file) return NO_MOVE;
   BookEntry entry;
   if (findBookEntry(book.file.get(), bookKey(game), entry) != BookLookup::FOUND) return NO_MOVE;
   return pickBookMove(game, entry, random);
 }
 
-int bookMoveToFront(Game& game, ScoredMove* rootList, BookRandom random) {
+int bookMoveToFront(Game& game, ScoredMove* rootList, BookRandom random, const std::string& directory) {
   if (game.bookMissBudget <= 0) return 0;
-  const Move move = probeBook(game, random);
+  const Move move = probeBook(game, random, directory);
   if (move == NO_MOVE) {
     --game.bookMissBudget;
     return 0;

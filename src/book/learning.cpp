@@ -33,12 +33,12 @@ bool updateBookSlot(std::FILE* book, std::string_view key, Move move, int result
   return false;
 }
 
-void learnFromResult(const Game& game, int result, Color engineSide) {
+void learnFromResult(const Game& game, int result, Color engineSide, const std::string& bookDirectory) {
   if (game.startedFromSetup || game.lastBookPly < 0) return;
-  OpenBook found = openBookForReading();
+  OpenBook found = openBookForReading(bookDirectory);
   if (!found.file) return;
   found.file.reset();
-  const FileHandle book = openFile(found.name, "rb+");
+  const FileHandle book = openFile(found.path.c_str(), "rb+");
   if (!book || !isWholeBook(book.get())) return;
 
   Position pos{};

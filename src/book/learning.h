@@ -2,6 +2,8 @@
 // positions are credited with it, so that winning moves are chosen more often.
 #pragma once
 
+#include <string>
+
 #include <cstdio>
 #include <string_view>
 
@@ -22,7 +24,8 @@ bool updateBookSlot(std::FILE* book, std::string_view key, Move move, int result
 
 // Replays the game from the initial position and credits each of the engine's own moves up to
 // the last one the book supplied. A game that began from a set-up position teaches nothing, and
-// the replay stops at the first move that is not legal where it is replayed.
-void learnFromResult(const Game& game, int result, Color engineSide);
+// the replay stops at the first move that is not legal where it is replayed. The book is the one
+// in `bookDirectory` (empty: the working directory).
+void learnFromResult(const Game& game, int result, Color engineSide, const std::string& bookDirectory = {});
 
 }  // namespace tarvelo

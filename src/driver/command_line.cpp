@@ -11,7 +11,13 @@ namespace tarvelo {
 
 StartMode parseCommandLine(Engine& engine, Game& game, const std::vector<Option>& options,
                            const std::string& configFileName, EngineConfig& config) {
-  if (std::ifstream file(configFileName); file.is_open()) readConfig(file, config);
+  if (std::ifstream file(configFileName); file.is_open()) {
+    readConfig(file, config);
+    // A configuration found beside the program names its table directories from there.
+    const size_t slash = configFileName.rfind('/');
+    if (slash != std::string::npos && !config.tablebasePath.empty())
+      config.tablebasePath = tablePathFrom(configFileName.substr(0, slash), config.tablebasePath);
+  }
   setDrawScore(config.drawScore);
   engine.threads.setCount(config.threads);
 
@@ -22,7 +28,7 @@ StartMode parseCommandLine(Engine& engine, Game& game, const std::vector<Option>
       case 't':
         if (const int seconds = readInt(option.value); seconds > 0) {
           config.checkSeconds = seconds;
-          game.targetTime = game.maxTime = saturate(int64_t(seconds) * 10);
+          config.analysisMs = int64_t(seconds) * 1000;
         } else {
           writeLine("temps??");
         }

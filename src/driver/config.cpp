@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string_view>
 
 #include "board/score.h"
 #include "driver/numbers.h"
+#include "tablebase/registration.h"
 
 namespace tarvelo {
 
@@ -48,6 +50,30 @@ void readConfig(std::istream& in, EngineConfig& config) {
       config.tablebaseCacheBytes = saturate(int64_t(readInt(value)) * 1048576);
     }
   }
+}
+
+std::string tablePathFrom(std::string_view base, std::string_view list) {
+  if (base.empty()) return std::string(list);
+  std::string joined;
+  for (const std::string& directory : splitDirectoryList(list)) {
+    if (!joined.empty()) joined += ';';
+    if (directory.empty())
+      joined += base;
+    else
+      joined += directory.front() == '/' ? directory : std::string(base) + "/" + directory;
+  }
+  return joined;
+}
+
+std::vector<std::string> missingTableDirectories(std::string_view path) {
+  std::vector<std::string> notes;
+  if (path.empty()) return notes;
+  for (const std::string& directory : splitDirectoryList(path)) {
+    std::error_code error;
+    if (!directory.empty() && !std::filesystem::is_directory(directory, error))
+      notes.push_back("endgame table directory " + directory + " does not exist");
+  }
+  return notes;
 }
 
 std::vector<Option> collectOptions(int argc, const char* const* argv) {

@@ -1,8 +1,10 @@
 // Settings from the configuration file tarvelo.cfg and from the command line.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvelo {
@@ -14,6 +16,7 @@ struct EngineConfig {
   int drawScore = 0;
   int threads = 1;  // search threads, held to 1 to MAX_SEARCH_THREADS when applied
   int checkSeconds = 5;
+  int64_t analysisMs = 6000;  // the search of a game or position file given on the command line
   int badMoveThreshold = 160;
   int bookPlyLimit = 999;
   bool bookCreate = false;
@@ -24,6 +27,14 @@ struct EngineConfig {
 
 // Reads "KEY=value" lines; unknown lines and comments (';') are skipped.
 void readConfig(std::istream& in, EngineConfig& config);
+
+// The directories of a table path list, those given relative taken from `base` (a directory;
+// empty for the working directory), joined again.
+std::string tablePathFrom(std::string_view base, std::string_view list);
+
+// What to say about the table directories of a path list that do not exist; nothing for an empty
+// list (the working directory).
+std::vector<std::string> missingTableDirectories(std::string_view path);
 
 // One command-line option, as the start-up acts on it in order.
 struct Option {

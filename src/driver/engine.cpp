@@ -4,6 +4,7 @@
 
 #include "board/notation.h"
 #include "board/setup.h"
+#include "driver/numbers.h"
 #include "driver/output.h"
 #include "search/game_changes.h"
 #include "search/search_control.h"
@@ -16,8 +17,8 @@ namespace {
 constexpr std::string_view HELP_TEXT =
     "Commands of the xboard protocol (version 2):\n"
     "  xboard, protover 2, accepted, new, force, go, ?, white, black, level MOVES MINUTES INCREMENT,\n"
-    "  time T, otim T, post, nopost, hard, easy, analyze, exit, ., undo, remove, setboard FEN,\n"
-    "  ping N, name NAME, result RESULT, quit; moves in coordinate notation, such as e2e4 or e7e8q\n"
+    "  st SECONDS, sd DEPTH, time T, otim T, post, nopost, hard, easy, analyze, exit, ., undo, remove,\n"
+    "  setboard FEN, ping N, name NAME, result RESULT, quit; moves in coordinate notation (e2e4, e7e8q)\n"
     "Console commands:\n"
     "  print (the board), edit (the board editor), position FILE (a position file),\n"
     "  partie FILE (a game file), help\n"
@@ -137,7 +138,12 @@ XboardEngine::Next XboardEngine::dispatch(const std::string& line, const std::st
     followGameChanges(engine.table, game);
     if (removed != 0) writeLine("Error (command not legal now): remove");
   } else if (startsWith(line, "LEVEL")) {
+    fixedMoveSeconds = 0;
     if (!parseLevel(std::string_view(line).substr(5), timeControl)) writeLine("Error (command not legal)");
+  } else if (startsWith(line, "ST ")) {
+    setMoveTime(std::string_view(line).substr(3), line);
+  } else if (startsWith(line, "SD ")) {
+    setDepthLimit(std::string_view(line).substr(3), line);
   } else if (startsWith(line, "TIME")) {
     setClock(std::string_view(line).substr(4), timeControl.ownClock);
   } else if (startsWith(line, "OTIM")) {
@@ -260,10 +266,31 @@ void XboardEngine::takeResult(const std::string& line) {
   log.writeResult(result);
 }
 
+void XboardEngine::setMoveTime(std::string_view text, const std::string& line) {
+  const double seconds = readDouble(text);
+  if (seconds <= 0 || seconds > double(UNLIMITED_MS) / 1000) {
+    writeLine("Error (bad argument): " + line);
+    return;
+  }
+  fixedMoveSeconds = seconds;
+}
+
+void XboardEngine::setDepthLimit(std::string_view text, const std::string& line) {
+  size_t used = 0;
+  const int depth = readInt(text, &used);
+  if (used == 0 || depth < 1) {
+    writeLine("Error (bad argument): " + line);
+    return;
+  }
+  depthLimit = depth;
+}
+
 void XboardEngine::newGame() {
   stopThinking();
   engineSide = WHITE;
   forceMode = false;
+  fixedMoveSeconds = 0;
+  depthLimit = NO_DEPTH_LIMIT;
   game.newGame();
   game.buildStartMoves();
   followGameChanges(engine.table, game);

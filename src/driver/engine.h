@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <istream>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "board/game.h"
 #include "driver/game_log.h"
 #include "driver/time_budget.h"
+#include "search/limits.h"
 #include "search/search_engine.h"
 
 namespace tarvelo {
@@ -19,12 +22,15 @@ namespace tarvelo {
 // What the driver asks of the search and the book. The engine uses the real ones; tests may put
 // scripted searches in their place.
 struct SearchBackend {
-  std::function<ScoredMove(Game&)> think;
-  std::function<Move(Game&)> ponder;
+  std::function<ScoredMove(Game&, const SearchLimits&)> think;
+  std::function<Move(Game&, const SearchLimits&)> ponder;
   std::function<std::string()> summary;  // the log comment of the engine's move
   std::function<void()> status;          // the "." status line
   // Learning from a finished game: outcome 2 won, 1 drawn, 0 lost. May be empty.
   std::function<void(Game&, int outcome, Color engineSide)> learn;
+  // Called by the thinking thread once its move is out, before it ponders or ends. May be empty;
+  // tests hold the thread there.
+  std::function<void()> moved;
 };
 // The real search and book of `engine`.
 SearchBackend defaultSearchBackend(Engine& engine);
@@ -65,6 +71,10 @@ class XboardEngine {
 
   std::string engineName;
   TimeControl timeControl;
+  // "st": the seconds of every search until "level" or "new" (0 = none, the clock decides).
+  double fixedMoveSeconds = 0;
+  // "sd": the deepest iteration until "new".
+  int depthLimit = NO_DEPTH_LIMIT;
   bool forceMode = false;
   Color engineSide = BLACK;
 
@@ -75,7 +85,10 @@ class XboardEngine {
   enum class Next { DONE, GO, QUIT };
   Next dispatch(const std::string& line, const std::string& raw, std::istream& in);
   Next playOpponentMove(const std::string& line);
-  void setLevel(std::string_view text);
+  void setMoveTime(std::string_view text, const std::string& line);
+  void setDepthLimit(std::string_view text, const std::string& line);
+  // The limits of the search "GO" starts now.
+  SearchLimits searchLimits() const;
   void setBoard(std::string_view text);
   void loadPosition(const std::string& raw, size_t prefix);
   void loadGame(const std::string& raw, size_t prefix);
@@ -96,6 +109,13 @@ class XboardEngine {
   std::thread thread;
   std::atomic<int> thinking{0};
   std::atomic<int> stopRequested{0};
+  // Wakes the loop waiting for the thread's end and the thread pausing before it ponders.
+  std::mutex handshake;
+  std::condition_variable handshakeChanged;
+  // Raised by the thread once it has played its move: from then on it only ponders or ends, and
+  // a "GO" stops it and starts the next search instead of being ignored.
+  std::atomic<bool> movePlayed{false};
+  SearchLimits limits;  // of the search running now
   std::string pendingPong;
 };
 

@@ -8,11 +8,13 @@ namespace tarvelo {
 
 SearchBackend defaultSearchBackend(Engine& engine) {
   SearchBackend backend;
-  backend.think = [&engine](Game& game) { return think(engine, game); };
-  backend.ponder = [&engine](Game& game) { return ponder(engine, game); };
+  backend.think = [&engine](Game& game, const SearchLimits& limits) { return think(engine, game, limits); };
+  backend.ponder = [&engine](Game& game, const SearchLimits& limits) { return ponder(engine, game, limits); };
   backend.summary = searchSummary;
   backend.status = [&engine] { writeAnalysisStatus(engine.searchedNodes()); };
-  backend.learn = learnFromResult;
+  backend.learn = [&engine](Game& game, int outcome, Color engineSide) {
+    learnFromResult(game, outcome, engineSide, engine.bookDirectory);
+  };
   return backend;
 }
 

@@ -14,20 +14,41 @@ namespace tarvelo {
 
 // Ten pawns down: a deficit no swindle makes up.
 constexpr int HOPELESS_SCORE = 10 * PAWN_VALUE;
+// The pause between the engine's move and its pondering (a stop ends it early), and how often a
+// stop is raised again while the loop waits for the thread.
+constexpr int PONDER_PAUSE_MS = 100, STOP_POLL_MS = 10;
 
 void sleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+SearchLimits XboardEngine::searchLimits() const {
+  const bool analysing = analyzeMode.load() != 0;
+  const TimeBudget budget = computeTimeBudget(analysing, timeControl, game.halfMoveIndex);
+  SearchLimits next;
+  next.softMs = int64_t(budget.targetTime) * 100;
+  next.hardMs = int64_t(budget.maxTime) * 100;
+  if (fixedMoveSeconds > 0 && !analysing) next.softMs = next.hardMs = int64_t(fixedMoveSeconds * 1000 + 0.5);
+  next.maxDepth = depthLimit;
+  next.consultBook = !analysing;
+  next.analysis = analysing;
+  return next;
+}
+
 void XboardEngine::startThinking() {
+  if (isThinking()) {
+    // Still choosing its move: a second "GO" changes nothing.
+    if (!movePlayed.load(std::memory_order_acquire)) return;
+    // Its move is out and it only ponders or is ending: a "GO" sent as soon as the move was read
+    // must not be lost in that moment.
+    stopThinking();
+  }
   // While a thread runs the game record is its own, so gameState is read only when it is idle.
-  if (isThinking() || game.gameState != IN_PROGRESS) return;
+  if (game.gameState != IN_PROGRESS) return;
   if (thread.joinable()) thread.join();
   forceMode = false;
   engineSide = game.sideToMove;
   abortSearch = 0;
-  const TimeBudget budget = computeTimeBudget(analyzeMode.load() != 0, timeControl, game.halfMoveIndex);
-  game.maxDepth = 999;
-  game.targetTime = budget.targetTime;
-  game.maxTime = budget.maxTime;
+  limits = searchLimits();
+  movePlayed.store(false, std::memory_order_relaxed);
   // Raised before the thread exists, so that a stop arriving at once finds it up.
   thinking.store(1, std::memory_order_release);
   try {
@@ -40,12 +61,14 @@ void XboardEngine::startThinking() {
 
 void XboardEngine::stopThinking() {
   if (isThinking()) {
+    std::unique_lock lock(handshake);
     stopRequested = 1;
     abortSearch = 1;
-    // The flag is raised again on every poll: the thread may have cleared it to start pondering
-    // just before it saw the stop request.
+    handshakeChanged.notify_all();
+    // The flag is raised again at every poll: the thread may have cleared it to start pondering
+    // just before it saw the stop request. The thread's end wakes the wait at once.
     while (isThinking()) {
-      sleepMs(10);
+      handshakeChanged.wait_for(lock, std::chrono::milliseconds(STOP_POLL_MS));
       abortSearch = 1;
     }
     stopRequested = 0;
@@ -55,26 +78,36 @@ void XboardEngine::stopThinking() {
 
 void XboardEngine::thinkMain(bool mayPonder) {
   std::srand(unsigned(std::time(nullptr)));
-  const ScoredMove result = backend.think(game);
+  const ScoredMove result = backend.think(game, limits);
   // In analysis nothing is played; a search without a usable move (the game is over, or no
   // legal move) plays nothing either.
   if (!analyzeMode.load() && isUsable(result)) {
     playEngineMove(result);
+    if (backend.moved) backend.moved();
     if (mayPonder && ponderEnabled.load()) {
-      sleepMs(100);
+      {
+        std::unique_lock lock(handshake);
+        handshakeChanged.wait_for(lock, std::chrono::milliseconds(PONDER_PAUSE_MS),
+                                  [this] { return stopRequested.load() != 0; });
+      }
       if (!stopRequested.load()) {
         abortSearch = 0;
-        backend.ponder(game);
+        backend.ponder(game, limits);
       }
     }
   }
-  thinking.store(0, std::memory_order_release);
+  {
+    std::lock_guard lock(handshake);
+    thinking.store(0, std::memory_order_release);
+  }
+  handshakeChanged.notify_all();
 }
 
 void XboardEngine::playEngineMove(ScoredMove result) {
   const Move move = moveOf(result);
   const std::string logLine = formatMoveLine(game, move, backend.summary());
   int code = game.playMove(move);
+  movePlayed.store(true, std::memory_order_release);
   if (code == PLAY_OK || code >= PLAY_MATE) {
     log.write(logLine);
     log.flush();

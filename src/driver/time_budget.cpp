@@ -75,4 +75,13 @@ TimeBudget computeTimeBudget(bool analyzeMode, const TimeControl& c, int halfMov
   return {saturate(target), saturate(max)};
 }
 
+MoveTimes uciClockBudget(int64_t ownMs, int64_t incrementMs, int movesToGo, int64_t overheadMs) {
+  const int64_t available = std::max<int64_t>(0, ownMs - std::max<int64_t>(0, overheadMs));
+  const int64_t moves = movesToGo > 0 ? movesToGo : DEFAULT_MOVES_TO_GO;
+  const int64_t soft = available / moves + std::max<int64_t>(0, incrementMs);
+  // The increment arrives only after the move: the clock holds no more than `available` now.
+  const int64_t hard = std::min(moves > 1 ? soft + soft / 2 : soft, available);
+  return {std::max<int64_t>(1, std::min(soft, hard)), std::max<int64_t>(1, hard)};
+}
+
 }  // namespace tarvelo

@@ -21,7 +21,7 @@ namespace tarvelo {
 namespace {
 
 // The search time of a "go" that has to run without its own thread, when it asked for none.
-constexpr int FALLBACK_TENTHS = 60;
+constexpr int64_t FALLBACK_MS = 6000;
 
 void say(const std::string& text) { writeUciLine("info string " + text); }
 
@@ -44,7 +44,6 @@ UciEngine::UciEngine(Engine& engine, Game& game, EngineConfig& config, SearchBac
 UciEngine::~UciEngine() {
   stopSearch();
   suspendTimeLimits(false);
-  nodeLimit = NO_NODE_LIMIT;
   setThinkingOutput(thinkingOutputWas);
   postEnabled = postWas;
   setUciMode(false);
@@ -97,6 +96,9 @@ void UciEngine::identify() {
   writeUciLine("id author The Tarvelo developers");
   for (const std::string& option : options.declarations()) writeUciLine(option);
   writeUciLine("uciok");
+  // What start-up could not find, once, where the interface shows it.
+  for (const std::string& note : startupNotes) say(note);
+  startupNotes.clear();
 }
 
 void UciEngine::newGame() {
@@ -185,11 +187,7 @@ void UciEngine::go(const std::vector<std::string_view>& words) {
   }
   if (thread.joinable()) thread.join();
   restrictRootMoves(request.searchMoves);
-  const SearchLimits limits = searchLimits(request, game.sideToMove);
-  game.targetTime = limits.targetTime;
-  game.maxTime = limits.maxTime;
-  game.maxDepth = limits.maxDepth;
-  nodeLimit = limits.nodeLimit;
+  limits = searchLimits(request, game.sideToMove, options.go);
   abortSearch = 0;
   infiniteSearch = request.infinite;
   ponderSearch = request.ponder;
@@ -205,7 +203,7 @@ void UciEngine::go(const std::vector<std::string_view>& words) {
     // No thread: the search runs here, so nothing could stop it; it gets a time of its own.
     say("go: no thread for the search; searching without waiting for stop");
     suspendTimeLimits(false);
-    if (game.maxTime == UNLIMITED_TENTHS) game.targetTime = game.maxTime = FALLBACK_TENTHS;
+    if (limits.hardMs == UNLIMITED_MS) limits.softMs = limits.hardMs = FALLBACK_MS;
     releaseResult();
     searchMain();
   }
@@ -263,7 +261,7 @@ void UciEngine::releaseResult() {
 
 void UciEngine::searchMain() {
   std::srand(unsigned(std::time(nullptr)));
-  const ScoredMove result = backend.think(game);
+  const ScoredMove result = backend.think(game, limits);
   for (ScoredMove* w = game.rootMoves; *w; ++w)
     if (std::find(leftOut.begin(), leftOut.end(), *w & 0x7FFF) != leftOut.end()) *w &= ~ILLEGAL_MARK;
   leftOut.clear();

@@ -42,6 +42,8 @@ class UciEngine {
 
   std::string engineName;
   UciOptions options;
+  // What start-up has to tell; said as "info string" lines after the first "uciok".
+  std::vector<std::string> startupNotes;
 
  private:
   void identify();
@@ -71,6 +73,7 @@ class UciEngine {
 
   std::thread thread;
   std::atomic<bool> searching{false};
+  SearchLimits limits;  // of the search running now
   bool infiniteSearch = false, ponderSearch = false;  // of the search running now
   // After "go infinite" and "go ponder" the result waits for "stop" or "ponderhit".
   std::mutex resultMutex;

@@ -62,30 +62,26 @@ std::string parseGo(const std::vector<std::string_view>& words, GoRequest& reque
   return {};
 }
 
-SearchLimits searchLimits(const GoRequest& request, Color sideToMove) {
-  SearchLimits limits{UNLIMITED_TENTHS, UNLIMITED_TENTHS, 999, NO_NODE_LIMIT};
+SearchLimits searchLimits(const GoRequest& request, Color sideToMove, const GoSettings& settings) {
+  SearchLimits limits = SearchLimits::unlimited();
+  limits.multiPv = settings.multiPv;
+  limits.analysis = request.infinite || settings.analyseMode;
+  limits.consultBook = !limits.analysis && !request.ponder;
   // At least one iteration; a mate in n moves takes n moves of the side to move and n - 1 replies.
   if (request.depth >= 0) limits.maxDepth = std::max(request.depth, 1);
   if (request.mate >= 0)
     limits.maxDepth = std::min(limits.maxDepth, std::max(2 * std::min(request.mate, MAX_ITERATION_DEPTH) - 1, 1));
-  if (request.nodes >= 0) limits.nodeLimit = uint64_t(request.nodes);
+  if (request.nodes >= 0) limits.nodes = uint64_t(request.nodes);
   if (request.infinite) return limits;
 
   const int ownTime = sideToMove == WHITE ? request.whiteTime : request.blackTime;
   if (request.moveTime >= 0) {
-    limits.targetTime = limits.maxTime = std::max(1, request.moveTime / 100);
+    limits.softMs = limits.hardMs = std::max(1, request.moveTime);
   } else if (ownTime >= 0) {
-    // The time left stands for a control of its own: `movestogo` moves in it (or the rest of the
-    // game), with the increment in whole seconds as the xboard clock has it.
-    TimeControl control;
-    control.movesPerControl = request.movesToGo;
-    control.ownClock = ownTime / 100;
-    control.baseSeconds = ownTime / 1000;
-    control.incrementSeconds = (sideToMove == WHITE ? request.whiteIncrement : request.blackIncrement) / 1000;
-    // Before the first move of a control every one of its moves is still to come.
-    const TimeBudget budget = computeTimeBudget(false, control, -1);
-    limits.targetTime = budget.targetTime;
-    limits.maxTime = budget.maxTime;
+    const int increment = sideToMove == WHITE ? request.whiteIncrement : request.blackIncrement;
+    const MoveTimes times = uciClockBudget(ownTime, increment, request.movesToGo, settings.moveOverheadMs);
+    limits.softMs = times.softMs;
+    limits.hardMs = times.hardMs;
   }
   return limits;
 }

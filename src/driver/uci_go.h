@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/types.h"
+#include "search/limits.h"
 
 namespace tarvelo {
 
@@ -26,15 +27,17 @@ struct GoRequest {
 // malformed number), or an empty text when the request is good.
 std::string parseGo(const std::vector<std::string_view>& words, GoRequest& request);
 
-struct SearchLimits {
-  int targetTime, maxTime;  // tenths of a second
-  int maxDepth;
-  uint64_t nodeLimit;
+// What the engine's UCI options add to every "go".
+struct GoSettings {
+  int moveOverheadMs = 30;  // kept back from every clock
+  bool analyseMode = false;  // every search is an analysis
+  int multiPv = 1;
 };
 
-// The clock of the side to move goes through the same budget as the xboard clock; a move time
-// is both limits; without either the search runs until stopped or until a depth, node or mate
-// limit ends it.
-SearchLimits searchLimits(const GoRequest& request, Color sideToMove);
+// The clock of the side to move gives the time by the UCI budget in milliseconds, less the move
+// overhead; a move time is the time to take; without either the search runs until stopped or
+// until a depth, node or mate limit ends it. "infinite" and analyse mode make it an analysis,
+// "ponder" a search of the opponent's time: neither consults the book.
+SearchLimits searchLimits(const GoRequest& request, Color sideToMove, const GoSettings& settings = {});
 
 }  // namespace tarvelo

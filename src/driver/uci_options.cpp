@@ -8,6 +8,7 @@
 #include "driver/numbers.h"
 #include "driver/uci_text.h"
 #include "hash/transposition.h"
+#include "search/root.h"
 #include "search/search_control.h"
 #include "search/threads.h"
 #include "tablebase/probe.h"
@@ -30,7 +31,10 @@ constexpr SpinOption HASH{"Hash", HASH_MIN_MEGABYTES, HASH_MAX_MEGABYTES};
 constexpr SpinOption CACHE{"NalimovCache", CACHE_MIN_MEGABYTES, CACHE_MAX_MEGABYTES};
 constexpr SpinOption DRAW_SCORE{"Draw Score", -DRAW_SCORE_CENTIPAWNS, DRAW_SCORE_CENTIPAWNS};
 constexpr SpinOption THREADS{"Threads", 1, MAX_SEARCH_THREADS};
-constexpr std::string_view PONDER = "Ponder", OWN_BOOK = "OwnBook", TABLE_PATH = "NalimovPath";
+constexpr SpinOption MOVE_OVERHEAD{"Move Overhead", 0, 5000};
+constexpr SpinOption MULTI_PV{"MultiPV", 1, MAX_MULTI_PV};
+constexpr std::string_view PONDER = "Ponder", OWN_BOOK = "OwnBook", TABLE_PATH = "NalimovPath",
+                           ANALYSE_MODE = "UCI_AnalyseMode", CLEAR_HASH = "Clear Hash";
 
 std::string lowerCase(std::string_view text) {
   std::string out(text);
@@ -96,10 +100,15 @@ std::vector<std::string> UciOptions::declarations() const {
       spinDeclaration(CACHE, cache),
       spinDeclaration(DRAW_SCORE, drawScore.load(std::memory_order_relaxed) / 4),
       spinDeclaration(THREADS, engine.threads.count()),
+      spinDeclaration(MOVE_OVERHEAD, go.moveOverheadMs),
+      spinDeclaration(MULTI_PV, go.multiPv),
+      checkDeclaration(ANALYSE_MODE, go.analyseMode),
+      "option name " + std::string(CLEAR_HASH) + " type button",
   };
 }
 
 void UciOptions::restartEndgameTables(std::vector<std::string>& notes) {
+  for (const std::string& note : missingTableDirectories(config.tablebasePath)) notes.push_back(note);
   const std::string fatal = engine.tablebases.init(config.tablebasePath, config.tablebaseCacheBytes);
   if (!fatal.empty()) {
     engine.tablebases.shutdown();
@@ -157,6 +166,14 @@ OptionChange UciOptions::set(std::string_view text) {
     if (!readSpin(THREADS, value, number, notes)) return change;
     config.threads = number;
     engine.threads.setCount(number);
+  } else if (sameName(name, MOVE_OVERHEAD.name)) {
+    if (readSpin(MOVE_OVERHEAD, value, number, notes)) go.moveOverheadMs = number;
+  } else if (sameName(name, MULTI_PV.name)) {
+    if (readSpin(MULTI_PV, value, number, notes)) go.multiPv = number;
+  } else if (sameName(name, ANALYSE_MODE)) {
+    if (readCheck(ANALYSE_MODE, value, flag, notes)) go.analyseMode = flag;
+  } else if (sameName(name, CLEAR_HASH)) {
+    clearHashTables(engine);
   } else {
     notes.push_back("setoption: no option named \"" + std::string(name) + "\"");
   }

@@ -1,5 +1,6 @@
 // The options a UCI interface can set, on the engine's own settings: the hash size, pondering,
-// the opening book, the endgame tables, the value of a draw and the number of search threads.
+// the opening book, the endgame tables, the value of a draw, the number of search threads, the
+// time kept back from every clock, analysis mode and several best lines, and emptying the hash.
 #pragma once
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "driver/config.h"
+#include "driver/uci_go.h"
 #include "hash/transposition.h"
 #include "search/search_engine.h"
 
@@ -42,6 +44,8 @@ class UciOptions {
 
   // Told by the interface; the engine ponders when asked to by "go ponder" either way.
   bool ponder = false;
+  // Move Overhead, UCI_AnalyseMode and MultiPV, for every "go".
+  GoSettings go;
 
  private:
   // Registers the tables of the configured directories again with a cache of the configured

@@ -60,6 +60,7 @@ std::string uciInfoText(const SearchInfo& info) {
   const int64_t nodesPerSecond = int64_t(info.nodes) * 1000 / std::max<int64_t>(info.milliseconds, 1);
   std::string text = "info depth " + std::to_string(info.depth);
   if (info.selectiveDepth > 0) text += " seldepth " + std::to_string(info.selectiveDepth);
+  if (info.multiPv > 0) text += " multipv " + std::to_string(info.multiPv);
   text += " score " + uciScoreText(info.score) + " nodes " + std::to_string(info.nodes) + " nps " +
           std::to_string(nodesPerSecond) + " time " + std::to_string(info.milliseconds) + " hashfull " +
           std::to_string(info.hashFull);
@@ -80,7 +81,8 @@ void writeUciThinkingLine(const ThinkingFigures& figures) {
   info.nodes = figures.nodes;
   info.milliseconds = elapsedMs() - searchStartTime.load(std::memory_order_relaxed);
   info.hashFull = figures.hashFull;
-  info.line = displayLineCopy();
+  info.multiPv = figures.multiPv;
+  info.line = figures.line ? *figures.line : displayLineCopy();
   writeUciLine(uciInfoText(info));
 }
 

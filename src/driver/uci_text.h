@@ -30,6 +30,7 @@ std::string uciScoreText(int score);
 struct SearchInfo {
   int depth = 0;
   int selectiveDepth = 0;  // the deepest ply reached; 0 = none (not shown)
+  int multiPv = 0;         // the rank of the line among several best ones; 0 = one line (not shown)
   int score = 0;
   uint32_t nodes = 0;
   int64_t milliseconds = 0;
@@ -37,7 +38,7 @@ struct SearchInfo {
   PvLine line{};
 };
 
-// "info depth .. seldepth .. score .. nodes .. nps .. time .. hashfull .. pv ..".
+// "info depth .. seldepth .. [multipv ..] score .. nodes .. nps .. time .. hashfull .. pv ..".
 std::string uciInfoText(const SearchInfo& info);
 
 // The search's thinking lines in UCI form (installed as its thinking output in UCI mode).

@@ -13,6 +13,7 @@
 #include "hash/pawn_table.h"
 #include "hash/transposition.h"
 #include "search/eval_cache.h"
+#include "search/limits.h"
 #include "search/ordering.h"
 #include "search/pv.h"
 #include "tablebase/probe.h"
@@ -46,6 +47,8 @@ struct SearchContext {
   const std::atomic<int>* stop;
   // Only the main thread polls the clock and the node limit; helpers end when it does.
   bool reportsAndDecides = true;
+  // The main thread stops its search once it has counted this many nodes.
+  uint64_t nodeLimit = NO_NODE_LIMIT;
 
   // Counters of the running search. Only this thread writes them; the status line reads them
   // from another thread, so the node count is a relaxed atomic.

@@ -35,18 +35,25 @@ PvChains::PvChains() {
   }
 }
 
-void publishPv(const PvChains& chains) {
-  std::lock_guard lock(pvMutex);
-  savedLine = expectedLine;
-  expectedLine.fill(0);
+PvLine rootLine(const PvChains& chains) {
+  PvLine line{};
   int n = 0;
   for (int16_t i = chains.head[0]; i >= 0 && n < PV_MAX_MOVES; i = chains.pool[size_t(i)].next) {
     Move move = chains.pool[size_t(i)].move;
     if (move == 0) break;
-    expectedLine[size_t(n++)] = move;
+    line[size_t(n++)] = move;
   }
-  displayLine = expectedLine;
+  return line;
 }
+
+void publishLine(const PvLine& line) {
+  std::lock_guard lock(pvMutex);
+  savedLine = expectedLine;
+  expectedLine = line;
+  displayLine = line;
+}
+
+void publishPv(const PvChains& chains) { publishLine(rootLine(chains)); }
 
 void savePv() {
   std::lock_guard lock(pvMutex);
@@ -128,7 +135,15 @@ std::string thinkingLineText(const ThinkingFigures& figures) {
   char text[64];
   std::snprintf(text, sizeof text, "%d %3d %5u %7u ", figures.depth, figures.score / 4, unsigned(seconds * 100),
                 unsigned(figures.nodes));
-  std::string out = text;
+  return text + thinkingLineMoves(figures);
+}
+
+std::string thinkingLineMoves(const ThinkingFigures& figures) {
+  std::string out;
+  if (figures.line) {
+    appendMoves(out, *figures.line, PV_MAX_MOVES);
+    return out;
+  }
   std::lock_guard lock(pvMutex);
   appendMoves(out, displayLine, PV_MAX_MOVES);
   return out;

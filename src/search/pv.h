@@ -52,6 +52,11 @@ using PvLine = std::array<uint32_t, PV_LINE_WORDS>;  // 0-terminated
 // Guards the four shared lines below.
 extern std::mutex pvMutex;
 
+// The line of the root move searched last with `chains`: that move and the best reply chain
+// below it.
+PvLine rootLine(const PvChains& chains);
+// `line` becomes the expected and displayed line.
+void publishLine(const PvLine& line);
 // The line of `chains` (the main search thread's) becomes the expected and displayed line.
 void publishPv(const PvChains& chains);
 void savePv();
@@ -85,9 +90,15 @@ struct ThinkingFigures {
   int depth = 0;
   int selectiveDepth = 0;  // the deepest ply the main thread reached
   int hashFull = 0;        // the transposition table's fill, in thousandths
+  // With several best lines: the rank of this one (1 = best) and its moves; 0 and none for the
+  // one line of a normal search, which is the displayed line.
+  int multiPv = 0;
+  const PvLine* line = nullptr;
 };
-// "%d %3d %5u %7u " and the display line's moves, each followed by a blank (no newline).
+// "%d %3d %5u %7u " and the line's moves, each followed by a blank (no newline).
 std::string thinkingLineText(const ThinkingFigures& figures);
+// The line's moves alone: the figures' own line, else the display line.
+std::string thinkingLineMoves(const ThinkingFigures& figures);
 // Whether a thinking line would be shown: posting is on and an output is installed.
 bool thinkingPosted();
 // Hands a thinking line to the installed output when posting is on.

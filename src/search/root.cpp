@@ -152,8 +152,175 @@ ScoredMove firstUsableMove(const ScoredMove* list) {
   return 0;
 }
 
-int iterate(Engine& engine, Game& game, Color side, ScoredMove* rootList, int previousScore, int window, int startDepth,
-            int softLimit, int hardLimit, int& depthLimit, bool fresh, Position& position) {
+namespace {
+
+// Everything one root search works with, shared by its steps.
+struct RootSearch {
+  Engine& engine;
+  SearchContext& ctx;
+  Color side;
+  ScoredMove* rootList;
+  Position& position;
+  int total;  // entries of the root list, unusable ones included
+  int window;
+  IterationStats stats;
+};
+
+// Step 1. The book knows the game's own position only (a ponder search brings its own list);
+// analysis never asks it. True when its move was put first and is the search's answer.
+bool playFromBook(Engine& engine, Game& game, ScoredMove* rootList, int total, const SearchLimits& limits) {
+  if (!limits.consultBook || rootList != game.rootMoves || engine.bookDisabled ||
+      !bookMoveToFront(game, rootList, std::rand, engine.bookDirectory))
+    return false;
+  SearchContext& ctx = engine.threads.main();
+  currentRootMove.store(moveOf(rootList[0]), std::memory_order_relaxed);
+  publishSingleMove(rootList[0]);
+  ctx.nodes.store(1, std::memory_order_relaxed);
+  postThinking(engine, 0, 1, 1, 2);
+  rootMovesLeft.store(total - 1, std::memory_order_relaxed);
+  ctx.tablebasePlyLimit = 0;
+  iterationDepth.store(0, std::memory_order_relaxed);
+  return true;
+}
+
+// The first root move with the aspiration window around the previous score, widened on the side
+// it fails; the others with null windows, and those that beat the best again with the window
+// above it. Returns false when a stop came before the first move had a score: the previous
+// iteration's result stands. `best` is the iteration's best score.
+bool searchIteration(RootSearch& rs, int d, int firstIndex, int previousScore, int& best) {
+  SearchContext& ctx = rs.ctx;
+  ScoredMove* rootList = rs.rootList;
+  const bool noPrevious = previousScore == -INFINITE_SCORE;
+  const int alpha = noPrevious ? -INFINITE_SCORE : previousScore - rs.window;
+  const int beta = noPrevious ? INFINITE_SCORE : previousScore + rs.window;
+  bool rootMoveCompleted = false;
+  try {
+    ScoredMove& first = rootList[firstIndex];
+    const int64_t firstStart = elapsedMs();
+    int score = -searchRootMove(ctx, rs.side, first, SF_PV, d - 1, -beta, -alpha, rs.position);
+    rs.stats.firstMoveSeconds = int((elapsedMs() - firstStart) / 1000);
+    if (score <= alpha || score >= beta) {
+      seedLine(rs.engine.table, rs.side, rs.position, rootList);
+      if (score <= alpha)
+        score = -searchRootMove(ctx, rs.side, first, SF_PV, d - 1, -alpha, INFINITE_SCORE, rs.position);
+      else
+        score = -searchRootMove(ctx, rs.side, first, SF_PV, d - 1, -INFINITE_SCORE, -beta, rs.position);
+    }
+    best = score;
+    bestScore.store(score, std::memory_order_relaxed);
+    setScore(first, score);
+    recordRootResult(ctx, rs.side, rs.position, rootList);
+    postThinking(rs.engine, best, 0, secondsSinceStart(), d);
+    rootMoveCompleted = true;
+    bool stop = shouldStop(best - previousScore, d, rs.stats);
+
+    for (int i = firstIndex + 1; !stop && rootList[i] && !abortSearch.load(std::memory_order_relaxed); ++i) {
+      ScoredMove& w = rootList[i];
+      if (!isUsable(w)) continue;
+      currentRootMove.store(moveOf(w), std::memory_order_relaxed);
+      rootMovesLeft.store(rs.total - i - 1, std::memory_order_relaxed);
+      score = -searchRootMove(ctx, rs.side, w, 0, d - 1, -best - 1, -best, rs.position);
+      if (score > best) {
+        // Provisional: it beat the best on the zero window.
+        bestScore.store(score, std::memory_order_relaxed);
+        setScore(w, score);
+        recordRootResult(ctx, rs.side, rs.position, rootList);
+        ++rs.stats.changesThisIteration;
+        ++rs.stats.changesThisSearch;
+        postThinking(rs.engine, score, 0, secondsSinceStart(), d);
+
+        const int bound = isMateScore(best) ? INFINITE_SCORE : best + rs.window;
+        score = -searchRootMove(ctx, rs.side, w, SF_PV, d - 1, -bound, -best, rs.position);
+        if (score >= bound) {
+          seedLine(rs.engine.table, rs.side, rs.position, rootList);
+          score = -searchRootMove(ctx, rs.side, w, SF_PV, d - 1, -INFINITE_SCORE, -bound, rs.position);
+        }
+        // A challenger that only ties still replaces the old best.
+        if (!isMateScore(score) && score == best) score = best + 1;
+        best = score;
+        bestScore.store(best, std::memory_order_relaxed);
+        recordRootResult(ctx, rs.side, rs.position, rootList);
+        setScore(w, best);
+        postThinking(rs.engine, best, 0, secondsSinceStart(), d);
+      }
+      stop = shouldStop(best - previousScore, d, rs.stats);
+    }
+    if (!stop) rs.stats.iterationComplete = 1;
+  } catch (const SearchAborted&) {
+  }
+  return rootMoveCompleted;
+}
+
+// The iteration when several best lines are asked for: the first `count` usable moves get exact
+// scores with full windows, and every later move that beats the worst of the best `count` on a
+// null window is searched again for its exact score and takes that place. The lines are shown
+// best first once the iteration is complete; a stopped iteration leaves the previous one's
+// order and lines standing.
+bool searchIterationMultiPv(RootSearch& rs, int d, int firstIndex, int count, int& best) {
+  SearchContext& ctx = rs.ctx;
+  ScoredMove* rootList = rs.rootList;
+  struct Ranked {
+    int score;
+    PvLine line;
+  };
+  std::vector<Ranked> top;
+  try {
+    for (int i = firstIndex; rootList[i]; ++i) {
+      ScoredMove& w = rootList[i];
+      if (!isUsable(w)) continue;
+      currentRootMove.store(moveOf(w), std::memory_order_relaxed);
+      rootMovesLeft.store(rs.total - i - 1, std::memory_order_relaxed);
+      int score;
+      if (int(top.size()) < count) {
+        score = -searchRootMove(ctx, rs.side, w, SF_PV, d - 1, -INFINITE_SCORE, INFINITE_SCORE, rs.position);
+      } else {
+        const int worst = top.back().score;
+        score = -searchRootMove(ctx, rs.side, w, 0, d - 1, -worst - 1, -worst, rs.position);
+        if (score > worst)
+          score = -searchRootMove(ctx, rs.side, w, SF_PV, d - 1, -INFINITE_SCORE, -worst, rs.position);
+        if (score > worst) top.pop_back();
+      }
+      setScore(w, score);
+      if (int(top.size()) < count) {
+        const Ranked ranked{score, rootLine(ctx.pv)};
+        top.insert(std::upper_bound(top.begin(), top.end(), ranked,
+                                    [](const Ranked& a, const Ranked& b) { return a.score > b.score; }),
+                   ranked);
+      }
+    }
+  } catch (const SearchAborted&) {
+    return false;
+  }
+  best = top.front().score;
+  bestScore.store(best, std::memory_order_relaxed);
+  publishLine(top.front().line);
+  seedLine(rs.engine.table, rs.side, rs.position, rootList);
+  if (thinkingPosted()) {
+    const int seconds = secondsSinceStart();
+    for (size_t k = 0; k < top.size(); ++k)
+      thinkingLine({top[k].score, rs.engine.searchedNodes(), seconds, d, ctx.deepestPly,
+                    rs.engine.table.hashFullPermill(), int(k) + 1, &top[k].line});
+  }
+  rs.stats.iterationComplete = 1;
+  return true;
+}
+
+int usableMoves(const ScoredMove* list) {
+  int n = 0;
+  for (; *list; ++list) n += isUsable(*list);
+  return n;
+}
+
+// What an iterative deepening ends with.
+struct IterationResult {
+  int score;
+  int completedDepth;  // the last iteration completed
+};
+
+// The iterative-deepening loop. `fresh` is false when a ponder search is continued, from
+// `startDepth` and the score it had.
+IterationResult iterate(Engine& engine, Game& game, Color side, ScoredMove* rootList, int previousScore,
+                        int startDepth, const SearchLimits& limits, bool fresh, Position& position) {
   SearchThreads& threads = engine.threads;
   SearchContext& ctx = threads.main();
   threads.resetNodes();
@@ -165,39 +332,31 @@ int iterate(Engine& engine, Game& game, Color side, ScoredMove* rootList, int pr
 
   const int total = countMoves(rootList);
   rootMovesTotal.store(total, std::memory_order_relaxed);
-  // The book knows the game's own position only: a ponder search brings its own list.
-  if (rootList == game.rootMoves && !engine.bookDisabled && bookMoveToFront(game, rootList, std::rand)) {
-    currentRootMove.store(moveOf(rootList[0]), std::memory_order_relaxed);
-    publishSingleMove(rootList[0]);
-    ctx.nodes.store(1, std::memory_order_relaxed);
-    postThinking(engine, 0, 1, 1, 2);
-    rootMovesLeft.store(total - 1, std::memory_order_relaxed);
-    ctx.tablebasePlyLimit = 0;
-    iterationDepth.store(0, std::memory_order_relaxed);
-    depthLimit = 0;
-    return BOOK_MOVE_SCORE;
-  }
+  if (playFromBook(engine, game, rootList, total, limits)) return {BOOK_MOVE_SCORE, 0};
 
+  // Step 2. The root and the helpers.
   ctx.startSearch(position, side);
-  setTimeLimits(softLimit, hardLimit);
+  ctx.nodeLimit = limits.nodes;
+  setTimeLimits(limits.softMs, limits.hardMs);
   engine.table.nextGeneration();
   if (fresh) startOrdering(ctx.ordering);
-  IterationStats stats;
+  RootSearch rs{engine, ctx, side, rootList, position, total, ASPIRATION_WINDOW, {}};
   savePv();
   threads.startHelpers(side, rootList, position, fresh);
   const HelperStop helperStop{threads};
 
+  // Step 3. One legal move needs no deep search; otherwise a quick pass orders the list.
   int maxIterationDepth = MAX_ITERATION_DEPTH;
   if (singleLegalMove(rootList)) {
     maxIterationDepth = SINGLE_MOVE_ITERATIONS;
   } else {
     bool aborted = false;
-    stats.easyMove = quickScoreRootMoves(ctx, side, rootList, position, aborted);
+    const int easyMove = quickScoreRootMoves(ctx, side, rootList, position, aborted);
+    rs.stats.easyMove = limits.analysis ? 0 : easyMove;
     if (aborted) {
       // Stopped before any iteration: the quick scores ordered the list, that is all there is.
       restorePv();
-      depthLimit = startDepth - 1;
-      return bestScore.load(std::memory_order_relaxed);
+      return {bestScore.load(std::memory_order_relaxed), startDepth - 1};
     }
     if (!fresh) {
       const PvLine line = expectedLineCopy();
@@ -205,7 +364,10 @@ int iterate(Engine& engine, Game& game, Color side, ScoredMove* rootList, int pr
     }
     restorePv();
   }
+  // With several lines asked for, every line is numbered, even when there are fewer moves.
+  const int lines = std::max(1, std::min(limits.multiPv, usableMoves(rootList)));
 
+  // Step 4. The iterations.
   int d = startDepth;
   for (;;) {
     if (!(fresh && d == startDepth)) seedLine(engine.table, side, position, rootList);
@@ -213,11 +375,8 @@ int iterate(Engine& engine, Game& game, Color side, ScoredMove* rootList, int pr
         isMateScore(bestScore.load(std::memory_order_relaxed)))
       break;
 
-    stats.changesThisIteration = 0;
-    stats.iterationComplete = 0;
-    const bool noPrevious = previousScore == -INFINITE_SCORE;
-    const int alpha = noPrevious ? -INFINITE_SCORE : previousScore - window;
-    const int beta = noPrevious ? INFINITE_SCORE : previousScore + window;
+    rs.stats.changesThisIteration = 0;
+    rs.stats.iterationComplete = 0;
     resetRootScores(rootList);
     int firstIndex = 0;
     while (rootList[firstIndex] && !isUsable(rootList[firstIndex])) ++firstIndex;
@@ -229,86 +388,34 @@ int iterate(Engine& engine, Game& game, Color side, ScoredMove* rootList, int pr
     ctx.extensionPlyLimit = std::min(2 * d - 1, MAX_ITERATION_DEPTH);
     rootMovesLeft.store(total - firstIndex - 1, std::memory_order_relaxed);
 
-    bool rootMoveCompleted = false;
     int best = -INFINITE_SCORE;
-    bool stop = false;
-    try {
-      ScoredMove& first = rootList[firstIndex];
-      const int64_t firstStart = elapsedMs();
-      int score = -searchRootMove(ctx, side, first, SF_PV, d - 1, -beta, -alpha, position);
-      stats.firstMoveSeconds = int((elapsedMs() - firstStart) / 1000);
-      if (score <= alpha || score >= beta) {
-        seedLine(engine.table, side, position, rootList);
-        if (score <= alpha)
-          score = -searchRootMove(ctx, side, first, SF_PV, d - 1, -alpha, INFINITE_SCORE, position);
-        else
-          score = -searchRootMove(ctx, side, first, SF_PV, d - 1, -INFINITE_SCORE, -beta, position);
-      }
-      best = score;
-      bestScore.store(score, std::memory_order_relaxed);
-      setScore(first, score);
-      recordRootResult(ctx, side, position, rootList);
-      postThinking(engine, best, 0, secondsSinceStart(), d);
-      rootMoveCompleted = true;
-      stop = shouldStop(best - previousScore, d, stats);
-
-      for (int i = firstIndex + 1; !stop && rootList[i] && !abortSearch.load(std::memory_order_relaxed); ++i) {
-        ScoredMove& w = rootList[i];
-        if (!isUsable(w)) continue;
-        currentRootMove.store(moveOf(w), std::memory_order_relaxed);
-        rootMovesLeft.store(total - i - 1, std::memory_order_relaxed);
-        score = -searchRootMove(ctx, side, w, 0, d - 1, -best - 1, -best, position);
-        if (score > best) {
-          // Provisional: it beat the best on the zero window.
-          bestScore.store(score, std::memory_order_relaxed);
-          setScore(w, score);
-          recordRootResult(ctx, side, position, rootList);
-          ++stats.changesThisIteration;
-          ++stats.changesThisSearch;
-          postThinking(engine, score, 0, secondsSinceStart(), d);
-
-          const int bound = isMateScore(best) ? INFINITE_SCORE : best + window;
-          score = -searchRootMove(ctx, side, w, SF_PV, d - 1, -bound, -best, position);
-          if (score >= bound) {
-            seedLine(engine.table, side, position, rootList);
-            score = -searchRootMove(ctx, side, w, SF_PV, d - 1, -INFINITE_SCORE, -bound, position);
-          }
-          // A challenger that only ties still replaces the old best.
-          if (!isMateScore(score) && score == best) score = best + 1;
-          best = score;
-          bestScore.store(best, std::memory_order_relaxed);
-          recordRootResult(ctx, side, position, rootList);
-          setScore(w, best);
-          postThinking(engine, best, 0, secondsSinceStart(), d);
-        }
-        stop = shouldStop(best - previousScore, d, stats);
-      }
-      if (!stop) stats.iterationComplete = 1;
-    } catch (const SearchAborted&) {
-      if (!rootMoveCompleted) break;  // keep the previous iteration's result
-    }
+    const bool completed = limits.multiPv > 1 ? searchIterationMultiPv(rs, d, firstIndex, lines, best)
+                                              : searchIteration(rs, d, firstIndex, previousScore, best);
+    if (!completed) break;
 
     sortRootMoves(rootList);
-    if (shouldStop(best - previousScore, d, stats)) abortSearch.store(1, std::memory_order_relaxed);
-    if (d >= depthLimit) abortSearch.store(1, std::memory_order_relaxed);
+    if (shouldStop(best - previousScore, d, rs.stats)) abortSearch.store(1, std::memory_order_relaxed);
+    if (d >= limits.maxDepth) abortSearch.store(1, std::memory_order_relaxed);
     previousScore = best;
     ++d;
   }
-  depthLimit = d - 1;
-  return bestScore.load(std::memory_order_relaxed);
+  return {bestScore.load(std::memory_order_relaxed), d - 1};
 }
 
-ScoredMove think(Engine& engine, Game& game) {
+}  // namespace
+
+ScoredMove think(Engine& engine, Game& game, SearchLimits limits) {
   if (game.gameState != IN_PROGRESS) return ~ScoredMove(0);
   bool fresh = true;
   int startDepth = 1, previousScore = -INFINITE_SCORE;
   if (game.lastPlayedMove != 0 && game.lastPlayedMove == game.ponderMove) {
     game.ponderMove = 0;
     if (game.ponderBestMove != 0) {
-      if (game.ponderTenths < game.targetTime) {
+      const int64_t ponderMs = int64_t(game.ponderTenths) * 100;
+      if (ponderMs < limits.softMs) {
         // The opponent played the expected move: go on from the ponder search.
-        game.targetTime -= game.ponderTenths;
-        game.maxTime -= game.ponderTenths;
+        limits.softMs -= ponderMs;
+        limits.hardMs -= ponderMs;
         fresh = false;
         startDepth = std::max(game.ponderDepth, 1);
         if (std::abs(game.ponderScore) <= PONDER_SCORE_LIMIT) previousScore = game.ponderScore;
@@ -324,15 +431,14 @@ ScoredMove think(Engine& engine, Game& game) {
 
   game.positionFromGame(game.current);
   *engine.threads.main().repetitions = *game.repetitions;
-  int depth = game.maxDepth;
-  const int score = iterate(engine, game, game.sideToMove, game.rootMoves, previousScore, ASPIRATION_WINDOW, startDepth,
-                            game.targetTime, game.maxTime, depth, fresh, game.current);
-  finishPonderRecord(game, depth);
+  const IterationResult result =
+      iterate(engine, game, game.sideToMove, game.rootMoves, previousScore, startDepth, limits, fresh, game.current);
+  finishPonderRecord(game, result.completedDepth);
   const ScoredMove chosen = firstUsableMove(game.rootMoves);
-  return chosen ? withScore(chosen, score) : 0;
+  return chosen ? withScore(chosen, result.score) : 0;
 }
 
-Move ponder(Engine& engine, Game& game) {
+Move ponder(Engine& engine, Game& game, const SearchLimits& limits) {
   if (game.gameState != IN_PROGRESS) return 0;
   if (game.ponderMove == 0) return game.ponderBestMove;
   if (findUsable(game.rootMoves, game.ponderMove) < 0) return 0;
@@ -358,13 +464,14 @@ Move ponder(Engine& engine, Game& game) {
     moveToFront(replies, game.ponderBestMove);
   }
   const int64_t start = elapsedMs();
-  int depth = game.maxDepth;
-  iterate(engine, game, ~side, replies, previousScore, ASPIRATION_WINDOW, startDepth, UNLIMITED_TENTHS,
-          UNLIMITED_TENTHS, depth, fresh, position);
+  SearchLimits untimed = SearchLimits::toDepth(limits.maxDepth);
+  untimed.consultBook = false;
+  const IterationResult searched =
+      iterate(engine, game, ~side, replies, previousScore, startDepth, untimed, fresh, position);
   const ScoredMove best = firstUsableMove(replies);
   game.ponderBestMove = moveOf(best);
   game.ponderTenths = int((elapsedMs() - start) / 100);
-  game.ponderDepth = depth;
+  game.ponderDepth = searched.completedDepth;
   game.ponderScore = best ? scoreOf(best) : -INFINITE_SCORE;
   return game.ponderBestMove;
 }
@@ -400,17 +507,13 @@ void searchAsHelper(SearchContext& ctx, Color side, std::vector<ScoredMove> root
   }
 }
 
-FixedDepthResult searchFixedDepth(Engine& engine, Game& game, int depth) {
-  const int targetTime = game.targetTime, maxTime = game.maxTime, maxDepth = game.maxDepth;
-  const bool bookWasDisabled = engine.bookDisabled;
-  game.targetTime = game.maxTime = UNLIMITED_TENTHS;
-  game.maxDepth = depth;
+FixedDepthResult searchPosition(Engine& engine, Game& game, SearchLimits limits) {
+  limits.consultBook = false;
   game.ponderMove = game.ponderBestMove = 0;
-  engine.bookDisabled = true;
   abortSearch.store(0, std::memory_order_relaxed);
 
   FixedDepthResult result;
-  const ScoredMove chosen = think(engine, game);
+  const ScoredMove chosen = think(engine, game, limits);
   result.move = moveOf(chosen);
   result.score = scoreOf(chosen);
   result.nodes = engine.searchedNodes();
@@ -420,18 +523,21 @@ FixedDepthResult searchFixedDepth(Engine& engine, Game& game, int depth) {
     if (!m) break;
     result.line.push_back(m);
   }
-
-  engine.bookDisabled = bookWasDisabled;
-  game.targetTime = targetTime;
-  game.maxTime = maxTime;
-  game.maxDepth = maxDepth;
   return result;
 }
 
-void resetSearchState(Engine& engine, Game& game) {
+FixedDepthResult searchFixedDepth(Engine& engine, Game& game, int depth) {
+  return searchPosition(engine, game, SearchLimits::toDepth(depth));
+}
+
+void clearHashTables(Engine& engine) {
   engine.table.clear();
+  engine.threads.forEach([](SearchContext& ctx) { clearPawnTable(ctx.pawnCache); });
+}
+
+void resetSearchState(Engine& engine, Game& game) {
+  clearHashTables(engine);
   engine.threads.forEach([](SearchContext& ctx) {
-    clearPawnTable(ctx.pawnCache);
     ctx.ordering.clear();
     clearChains(ctx.pv);
   });

@@ -6,7 +6,6 @@
 namespace tarvelo {
 
 std::atomic<int> abortSearch{0};
-std::atomic<uint64_t> nodeLimit{NO_NODE_LIMIT};
 std::atomic<uint32_t> currentRootMove{0};
 std::atomic<int> rootMovesLeft{0};
 std::atomic<int> rootMovesTotal{0};

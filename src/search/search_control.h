@@ -15,11 +15,6 @@ namespace tarvelo {
 // passed; every node polls it. Cleared only by the driver before it starts a search.
 extern std::atomic<int> abortSearch;
 
-// The search stops once it has counted this many nodes. Set by the driver while no search runs;
-// NO_NODE_LIMIT (the default) is never reached by the 32-bit node count.
-extern std::atomic<uint64_t> nodeLimit;
-constexpr uint64_t NO_NODE_LIMIT = UINT64_MAX;
-
 // The progress of the running search as the thread that reports and decides sees it. Only that
 // thread writes them; the "." status line reads them from the command loop at any moment, so
 // they are relaxed atomics.

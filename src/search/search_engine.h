@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "hash/transposition.h"
 #include "search/threads.h"
@@ -26,6 +27,8 @@ class Engine {
   SearchThreads threads{table, tablebases};
   // A disabled book is never consulted.
   bool bookDisabled = false;
+  // Where the opening book is: empty for the working directory.
+  std::string bookDirectory;
 };
 
 }  // namespace tarvelo

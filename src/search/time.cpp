@@ -8,7 +8,7 @@ namespace tarvelo {
 
 namespace {
 
-int softLimit = 0, hardLimit = 0;
+int64_t softLimit = 0, hardLimit = 0;  // milliseconds
 bool softTimeUp = false;
 int64_t timeStart = 0;
 std::atomic<bool> limitsSuspended{false};
@@ -18,7 +18,7 @@ constexpr int SCORE_DROP = -132;
 
 }  // namespace
 
-void setTimeLimits(int soft, int hard) {
+void setTimeLimits(int64_t soft, int64_t hard) {
   softLimit = soft;
   hardLimit = hard;
   softTimeUp = false;
@@ -27,7 +27,7 @@ void setTimeLimits(int soft, int hard) {
 
 void checkTime() {
   if (limitsSuspended.load(std::memory_order_relaxed)) return;
-  const int64_t elapsed = (elapsedMs() - timeStart) / 100;
+  const int64_t elapsed = elapsedMs() - timeStart;
   if (elapsed >= softLimit) softTimeUp = true;
   if (elapsed >= hardLimit) abortSearch.store(1, std::memory_order_relaxed);
 }
@@ -45,7 +45,7 @@ bool shouldStop(int scoreChange, int depth, const IterationStats& stats) {
   if (softTimeUp) return false;
   // The first move's seconds are compared with the soft limit's tenths: this only fires when
   // the first root move alone took far longer than the whole budget.
-  if (stats.iterationComplete && scoreHolds && softLimit < stats.firstMoveSeconds * 3 / 2 &&
+  if (stats.iterationComplete && scoreHolds && softLimit / 100 < stats.firstMoveSeconds * 3 / 2 &&
       !limitsSuspended.load(std::memory_order_relaxed))
     return true;
   return false;

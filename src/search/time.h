@@ -15,8 +15,8 @@ struct IterationStats {
   int iterationComplete = 0;     // every root move of this iteration was searched
 };
 
-// Limits in tenths of a second, counted from now.
-void setTimeLimits(int softLimit, int hardLimit);
+// Limits in milliseconds, counted from now.
+void setTimeLimits(int64_t softMs, int64_t hardMs);
 // Called from the tree every 50000 nodes: notes the soft limit and raises abortSearch at the
 // hard one.
 void checkTime();

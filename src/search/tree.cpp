@@ -309,7 +309,7 @@ int search(SearchContext& ctx, Move move, int flags, int depth, int alpha, int b
   if (ctx.reportsAndDecides) {
     const uint32_t nodes = ctx.nodes.load(std::memory_order_relaxed);
     if (nodes % TIME_CHECK_INTERVAL == 0) checkTime();
-    if (nodes >= nodeLimit.load(std::memory_order_relaxed)) abortSearch.store(1, std::memory_order_relaxed);
+    if (nodes >= ctx.nodeLimit) abortSearch.store(1, std::memory_order_relaxed);
   }
   if (ctx.stop->load(std::memory_order_relaxed)) throw SearchAborted{};
   SearchState state = parent;

@@ -74,6 +74,32 @@ TEST(Config, LongLinesAreReadWhole) {
   EXPECT_EQ(configFrom(std::string(300, ' ') + "HASHTABLE=20\n").hashBits, 20);
 }
 
+// A configuration found beside the program names its relative table directories from there.
+TEST(Config, TablePathFromTheConfigurationsDirectory) {
+  struct Case {
+    const char* base;
+    const char* list;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {"", "tb;/abs", "tb;/abs"},  // the working directory's own: as written
+      {"/opt/tarvelo", "tb", "/opt/tarvelo/tb"},
+      {"/opt/tarvelo", "tb:/abs,more", "/opt/tarvelo/tb;/abs;/opt/tarvelo/more"},
+      {"/opt/tarvelo", "a;;b", "/opt/tarvelo/a;/opt/tarvelo;/opt/tarvelo/b"},  // an empty entry is that directory
+      {"build", "../tables", "build/../tables"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tablePathFrom(c.base, c.list), c.joined) << c.base << " " << c.list;
+}
+
+TEST(Config, MissingTableDirectoriesAreNamed) {
+  const std::filesystem::path here = std::filesystem::temp_directory_path();
+  const std::string missing = (here / "tarvelo-no-such-tables").string();
+  EXPECT_EQ(missingTableDirectories(""), std::vector<std::string>{});  // the working directory
+  EXPECT_EQ(missingTableDirectories(here.string()), std::vector<std::string>{});
+  EXPECT_EQ(missingTableDirectories(here.string() + ";" + missing),
+            std::vector<std::string>{"endgame table directory " + missing + " does not exist"});
+}
+
 TEST(Banner, UnscramblesToTheEngineName) {
   const unsigned char sample[] = {0x54, 0x64, 0xff, 0};
   EXPECT_EQ(unscrambleBanner(sample), "Ta\x02");  // the sum wraps in 8 bits
@@ -163,8 +189,7 @@ TEST_F(StartUp, HashSizeAfterTheGameFileComesTooLate) {
 TEST_F(StartUp, MoveTime) {
   EXPECT_EQ(start({"-t7"}), StartMode::PLAY);
   EXPECT_EQ(config.checkSeconds, 7);
-  EXPECT_EQ(game.targetTime, 70);
-  EXPECT_EQ(game.maxTime, 70);
+  EXPECT_EQ(config.analysisMs, 7000);
   EXPECT_TRUE(printed.empty());
   for (const char* bad : {"-t", "-t0", "-t-3"}) {
     printed.clear();

@@ -39,13 +39,17 @@ class EngineTest : public ::testing::Test {
     log.open((dir / "game").string());
     selectEnglishLetters();
     game.buildStartMoves();
-    backend.think = [this](Game& g) -> ScoredMove {
+    backend.think = [this](Game& g, const SearchLimits& limits) -> ScoredMove {
+      {
+        std::lock_guard lock(limitsMutex);
+        seenLimits = limits;
+      }
       ++searches;
       if (blockingThink) waitForStop();
       if (scriptedMove) return *scriptedMove;
       return withScore(moveOf(g.rootMoves[0]), nextScore);
     };
-    backend.ponder = [this](Game&) -> Move {
+    backend.ponder = [this](Game&, const SearchLimits&) -> Move {
       ponderStarted = true;
       waitForStop();
       return 0;
@@ -88,6 +92,8 @@ class EngineTest : public ::testing::Test {
   std::atomic<int> searches{0}, statusCalls{0};
   std::atomic<bool> blockingThink{false}, ponderStarted{false};
   std::optional<ScoredMove> scriptedMove;
+  std::mutex limitsMutex;
+  SearchLimits seenLimits;  // of the last search
   int nextScore = 0;
   std::string summary;
   std::vector<std::pair<int, Color>> learned;
@@ -424,6 +430,77 @@ TEST_F(EngineTest, AnalysisPrintsNoMove) {
   EXPECT_EQ(out.take(), std::vector<std::string>{});
   EXPECT_EQ(searches, 4);
   EXPECT_EQ(game.halfMoveIndex, -1);
+}
+
+// A "go" sent as soon as the engine's move is read finds the thread still finishing: held
+// after its move, or pondering. It must start the next search, not vanish.
+TEST_F(EngineTest, GoRightAfterTheMoveIsNeverLost) {
+  for (const bool pondering : {false, true}) {
+    SCOPED_TRACE(pondering ? "pondering" : "not pondering");
+    backend.moved = pondering ? std::function<void()>() : std::function<void()>(waitForStop);
+    start();
+    searches = 0;
+    ponderStarted = false;
+    send({"new", pondering ? "hard" : "easy", "force", "go"});
+    ASSERT_EQ(out.wait(1).size(), 1u);
+    if (pondering)
+      for (int i = 0; i < 500 && !ponderStarted; ++i) std::this_thread::sleep_for(2ms);
+    EXPECT_TRUE(engine->isThinking());  // held after the move, or pondering: not yet ended
+    send({"go"});
+    const std::vector<std::string> second = out.wait(1);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].rfind("move ", 0), 0u);
+    EXPECT_EQ(searches, 2);
+    EXPECT_EQ(game.halfMoveIndex, 1);
+    send({"force"});
+    engine.reset();
+  }
+}
+
+// "st" fixes the time of every search until "level" or "new", "sd" the depth until "new";
+// analysis ignores "st" and never consults the book.
+TEST_F(EngineTest, SearchLimitsOfTheDialogue) {
+  start();
+  struct Case {
+    std::vector<const char*> lines;  // ending with the command that searches
+    int64_t softMs, hardMs;
+    int maxDepth;
+    bool book, analysis;
+  };
+  const int64_t U = UNLIMITED_MS;
+  const std::vector<Case> cases = {
+      {{"new", "level 40 5 0", "time 30000", "go"}, 7400, 11100, 999, true, false},
+      {{"new", "st 5", "go"}, 5000, 5000, 999, true, false},
+      {{"new", "st 0.5", "sd 4", "go"}, 500, 500, 4, true, false},
+      {{"force", "go"}, 500, 500, 4, true, false},  // both last until "new"...
+      {{"force", "level 0 1 0", "go"}, 7500, 11200, 4, true, false},  // ... and "level" ends "st"
+      {{"new", "sd 3", "analyze"}, U, U, 3, false, true},
+      {{"exit", "new", "st 2", "analyze"}, U, U, 999, false, true},
+      {{"exit", "new", "go"}, 7500, 11200, 999, true, false},
+  };
+  for (const Case& c : cases) {
+    for (const char* line : c.lines) send({line});
+    const std::string last = c.lines.back();
+    waitIdle();
+    if (last == "analyze") send({"exit"});
+    SearchLimits seen;
+    {
+      std::lock_guard lock(limitsMutex);
+      seen = seenLimits;
+    }
+    EXPECT_EQ(seen.softMs, c.softMs) << c.lines[c.lines.size() - 2];
+    EXPECT_EQ(seen.hardMs, c.hardMs) << c.lines[c.lines.size() - 2];
+    EXPECT_EQ(seen.maxDepth, c.maxDepth) << c.lines[c.lines.size() - 2];
+    EXPECT_EQ(seen.consultBook, c.book) << last;
+    EXPECT_EQ(seen.analysis, c.analysis) << last;
+    out.take();
+  }
+  for (const char* bad : {"st 0", "st -1", "st x", "sd 0", "sd -2", "sd x"}) {
+    send({bad});
+    std::string upper = bad;
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(out.take(), std::vector<std::string>{"Error (bad argument): " + upper}) << bad;
+  }
 }
 
 TEST_F(EngineTest, EndOfInputWhileThinking) {

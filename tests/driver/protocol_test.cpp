@@ -83,8 +83,8 @@ TEST(Protocol, Replies) {
   const std::vector<std::string> help = {
       "Commands of the xboard protocol (version 2):",
       "  xboard, protover 2, accepted, new, force, go, ?, white, black, level MOVES MINUTES INCREMENT,",
-      "  time T, otim T, post, nopost, hard, easy, analyze, exit, ., undo, remove, setboard FEN,",
-      "  ping N, name NAME, result RESULT, quit; moves in coordinate notation, such as e2e4 or e7e8q",
+      "  st SECONDS, sd DEPTH, time T, otim T, post, nopost, hard, easy, analyze, exit, ., undo, remove,",
+      "  setboard FEN, ping N, name NAME, result RESULT, quit; moves in coordinate notation (e2e4, e7e8q)",
       "Console commands:",
       "  print (the board), edit (the board editor), position FILE (a position file),",
       "  partie FILE (a game file), help",

@@ -146,46 +146,58 @@ TEST(UciGo, Parameters) {
   }
 }
 
-// The clock goes through the xboard budget: the cases mirror its classical, short and
-// incremental controls.
-TEST(UciGo, LimitsOnTheEnginesBudget) {
-  const int U = UNLIMITED_TENTHS;
+// The clock gives a share of the time left in milliseconds plus the increment, less the move
+// overhead (30 ms unless set), never more than the clock holds; a move time is the time to take.
+TEST(UciGo, LimitsInMilliseconds) {
+  const int64_t U = UNLIMITED_MS;
+  const uint64_t N = NO_NODE_LIMIT;
   struct Case {
     const char* line;
     Color side;
-    int targetTime, maxTime, maxDepth;
-    uint64_t nodeLimit;
+    int64_t softMs, hardMs;
+    int maxDepth;
+    uint64_t nodes;
+    bool book, analysis;
+    GoSettings settings;
   };
+  const GoSettings defaults, noOverhead{0, false, 1}, analyse{30, true, 1};
   const Case cases[] = {
-      {"wtime 300000 btime 1000", WHITE, 75, 112, 999, NO_NODE_LIMIT},    // as level 0 5 0, time 30000
-      {"wtime 1000 btime 300000", BLACK, 75, 112, 999, NO_NODE_LIMIT},    // the side to move's clock
-      {"wtime 600000 winc 5000", WHITE, 197, 295, 999, NO_NODE_LIMIT},    // as level 0 10 5, time 60000
-      {"btime 300000 movestogo 40", BLACK, 74, 111, 999, NO_NODE_LIMIT},  // as level 40 5 0, first move
-      {"wtime 30000 movestogo 1", WHITE, 280, 280, 999, NO_NODE_LIMIT},   // the last move of a control
-      {"wtime 1000 winc 500", WHITE, 1, 1, 999, NO_NODE_LIMIT},           // half-second increments count as none
-      {"wtime 0", WHITE, 1, 1, 999, NO_NODE_LIMIT},
-      {"movetime 1000 wtime 300000", WHITE, 10, 10, 999, NO_NODE_LIMIT},  // a move time wins over the clock
-      {"movetime 50", WHITE, 1, 1, 999, NO_NODE_LIMIT},
-      {"btime 300000", WHITE, U, U, 999, NO_NODE_LIMIT},  // only the opponent's clock: no limit of ours
-      {"depth 6", WHITE, U, U, 6, NO_NODE_LIMIT},
-      {"depth 0", WHITE, U, U, 1, NO_NODE_LIMIT},
-      {"mate 3", WHITE, U, U, 5, NO_NODE_LIMIT},
-      {"mate 3 depth 2", WHITE, U, U, 2, NO_NODE_LIMIT},
-      {"mate 2147483647", WHITE, U, U, 79, NO_NODE_LIMIT},
-      {"nodes 5000 depth 9", WHITE, U, U, 9, 5000},
-      {"nodes 0", WHITE, U, U, 999, 0},
-      {"infinite wtime 1000", WHITE, U, U, 999, NO_NODE_LIMIT},
-      {"ponder wtime 300000", WHITE, 75, 112, 999, NO_NODE_LIMIT},  // the limits count once the opponent moves
-      {"", WHITE, U, U, 999, NO_NODE_LIMIT},
+      {"wtime 300000 btime 1000", WHITE, 7499, 11248, 999, N, true, false, defaults},  // 299970 / 40
+      {"wtime 1000 btime 300000", BLACK, 7499, 11248, 999, N, true, false, defaults},  // the side to move's clock
+      {"wtime 300000 btime 1000", WHITE, 7500, 11250, 999, N, true, false, noOverhead},
+      {"wtime 600000 winc 5000", WHITE, 19999, 29998, 999, N, true, false, defaults},
+      {"btime 300000 movestogo 20", BLACK, 14998, 22497, 999, N, true, false, defaults},
+      {"wtime 30000 movestogo 1", WHITE, 29970, 29970, 999, N, true, false, defaults},  // the last move of a control
+      {"wtime 1000 winc 500", WHITE, 524, 786, 999, N, true, false, defaults},  // increments to the millisecond
+      {"wtime 100 winc 1000", WHITE, 70, 70, 999, N, true, false, defaults},    // the increment comes after the move
+      {"wtime 30 btime 30", WHITE, 1, 1, 999, N, true, false, defaults},        // all of it is overhead
+      {"wtime 0", WHITE, 1, 1, 999, N, true, false, defaults},
+      {"movetime 1000 wtime 300000", WHITE, 1000, 1000, 999, N, true, false, defaults},  // a move time wins
+      {"movetime 50", WHITE, 50, 50, 999, N, true, false, defaults},  // the time to take, no overhead
+      {"movetime 0", WHITE, 1, 1, 999, N, true, false, defaults},
+      {"btime 300000", WHITE, U, U, 999, N, true, false, defaults},  // only the opponent's clock: no limit of ours
+      {"depth 6", WHITE, U, U, 6, N, true, false, defaults},
+      {"depth 0", WHITE, U, U, 1, N, true, false, defaults},
+      {"mate 3", WHITE, U, U, 5, N, true, false, defaults},
+      {"mate 3 depth 2", WHITE, U, U, 2, N, true, false, defaults},
+      {"mate 2147483647", WHITE, U, U, 79, N, true, false, defaults},
+      {"nodes 5000 depth 9", WHITE, U, U, 9, 5000, true, false, defaults},
+      {"nodes 0", WHITE, U, U, 999, 0, true, false, defaults},
+      {"infinite wtime 1000", WHITE, U, U, 999, N, false, true, defaults},  // analysis: no book
+      {"ponder wtime 300000", WHITE, 7499, 11248, 999, N, false, false, defaults},  // counted from ponderhit
+      {"depth 5", WHITE, U, U, 5, N, false, true, analyse},
+      {"", WHITE, U, U, 999, N, true, false, defaults},
   };
   for (const Case& c : cases) {
     GoRequest r;
     ASSERT_EQ(parseGo(goWords(c.line), r), "") << c.line;
-    const SearchLimits limits = searchLimits(r, c.side);
-    EXPECT_EQ(limits.targetTime, c.targetTime) << c.line;
-    EXPECT_EQ(limits.maxTime, c.maxTime) << c.line;
+    const SearchLimits limits = searchLimits(r, c.side, c.settings);
+    EXPECT_EQ(limits.softMs, c.softMs) << c.line;
+    EXPECT_EQ(limits.hardMs, c.hardMs) << c.line;
     EXPECT_EQ(limits.maxDepth, c.maxDepth) << c.line;
-    EXPECT_EQ(limits.nodeLimit, c.nodeLimit) << c.line;
+    EXPECT_EQ(limits.nodes, c.nodes) << c.line;
+    EXPECT_EQ(limits.consultBook, c.book) << c.line;
+    EXPECT_EQ(limits.analysis, c.analysis) << c.line;
   }
 }
 
@@ -230,7 +242,9 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   EXPECT_TRUE(options.ponder);
   change = options.set("name NalimovPath value  /a b;/c\t");
   EXPECT_EQ(config.tablebasePath, "/a b;/c");
-  EXPECT_EQ(change.notes, std::vector<std::string>{"endgame tables: 0 table files registered"});
+  EXPECT_EQ(change.notes, (std::vector<std::string>{"endgame table directory /a b does not exist",
+                                                    "endgame table directory /c does not exist",
+                                                    "endgame tables: 0 table files registered"}));
   options.set("name NalimovPath value <empty>");
   EXPECT_EQ(config.tablebasePath, "");
   options.set("name NalimovCache value 16");
@@ -245,10 +259,20 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   EXPECT_TRUE(options.set("name Threads value 2").notes.empty());
   EXPECT_EQ(engine.threads.count(), 2);
   EXPECT_EQ(config.threads, 2);
+  options.set("name Move Overhead value 120");
+  EXPECT_EQ(options.go.moveOverheadMs, 120);
+  options.set("name multipv value 4");
+  EXPECT_EQ(options.go.multiPv, 4);
+  options.set("name UCI_AnalyseMode value true");
+  EXPECT_TRUE(options.go.analyseMode);
+  EXPECT_EQ(options.set("name MultiPV value 17").notes,
+            std::vector<std::string>{"setoption: MultiPV 17 is out of range, 16 used"});
+  EXPECT_EQ(options.go.multiPv, 16);
 
   // Malformed values change nothing.
   for (const char* text : {"name NalimovCache value many", "name Draw Score value", "name Ponder value 1",
-                           "name Hash value 16MB", "name Hash", "name Threads value two"}) {
+                           "name Hash value 16MB", "name Hash", "name Threads value two",
+                           "name Move Overhead value -", "name UCI_AnalyseMode value yes"}) {
     change = options.set(text);
     EXPECT_EQ(change.notes.size(), 1u) << text;
     EXPECT_FALSE(change.tablesReallocated) << text;
@@ -258,6 +282,8 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   EXPECT_TRUE(options.ponder);
   EXPECT_EQ(engine.table.bits, 20);
   EXPECT_EQ(engine.threads.count(), 2);
+  EXPECT_EQ(options.go.moveOverheadMs, 120);
+  EXPECT_TRUE(options.go.analyseMode);
   change = options.set("name Threads value 0");
   EXPECT_EQ(change.notes, std::vector<std::string>{"setoption: Threads 0 is out of range, 1 used"});
   EXPECT_EQ(engine.threads.count(), 1);
@@ -300,14 +326,33 @@ TEST_F(UciOptionsTest, DeclarationsShowTheSettingsInUse) {
                                         "option name NalimovCache type spin default 1 min 1 max 64",
                                         "option name Draw Score type spin default 25 min -7999 max 7999",
                                         "option name Threads type spin default 1 min 1 max 64",
+                                        "option name Move Overhead type spin default 30 min 0 max 5000",
+                                        "option name MultiPV type spin default 1 min 1 max 16",
+                                        "option name UCI_AnalyseMode type check default false",
+                                        "option name Clear Hash type button",
                                     }));
 }
 
-// What a scripted search saw of the limits, and what it was asked to do.
-struct SeenLimits {
-  int targetTime = 0, maxTime = 0, maxDepth = 0;
-  uint64_t nodeLimit = 0;
-};
+// The button empties the transposition table and the pawn tables, and changes nothing else.
+TEST_F(UciOptionsTest, ClearHashEmptiesTheTables) {
+  engine.table.allocate(19);
+  Game game;
+  game.buildStartMoves();
+  searchFixedDepth(engine, game, 5);
+  const auto entriesHeld = [&] {
+    int held = 0;
+    for (uint32_t i = 0; i <= engine.table.mask; ++i)
+      held += engine.table.entryBound(engine.table.slots[i].load()) != BOUND_EMPTY;
+    const PawnTable& pawns = engine.threads.main().pawnCache;
+    for (uint32_t i = 0; i <= pawns.mask; ++i) held += pawns.entries[i].keyLo != 0 || pawns.entries[i].keyHi != 0;
+    return held;
+  };
+  ASSERT_GT(entriesHeld(), 100);
+  EXPECT_TRUE(options.set("name Clear Hash").notes.empty());
+  EXPECT_EQ(entriesHeld(), 0);
+  EXPECT_EQ(engine.table.bits, 19);
+}
+
 
 class UciEngineTest : public ::testing::Test {
  protected:
@@ -315,8 +360,8 @@ class UciEngineTest : public ::testing::Test {
     search.table.allocate(19);
     selectEnglishLetters();
     game.buildStartMoves();
-    backend.think = [this](Game& g) -> ScoredMove {
-      seen = {g.targetTime, g.maxTime, g.maxDepth, nodeLimit.load()};
+    backend.think = [this](Game& g, const SearchLimits& limits) -> ScoredMove {
+      seen = limits;
       ++searches;
       if (blockingThink)
         while (!abortSearch.load()) std::this_thread::sleep_for(1ms);
@@ -344,7 +389,7 @@ class UciEngineTest : public ::testing::Test {
   SearchBackend backend;
   std::unique_ptr<UciEngine> engine;
   CapturedOutput out;
-  SeenLimits seen;
+  SearchLimits seen;  // of the last search
   std::atomic<int> searches{0};
   std::atomic<bool> blockingThink{false};
   std::optional<ScoredMove> scriptedMove;
@@ -393,7 +438,7 @@ TEST_F(UciEngineTest, PositionsMatchTheMovesPlayedDirectly) {
 // of the game keeps the table, and only a new game empties it.
 TEST_F(UciEngineTest, TheGameGoesOnWithWhatTheSearchKnows) {
   Move seenLast = NO_MOVE, seenExpected = NO_MOVE;
-  backend.think = [&](Game& g) -> ScoredMove {
+  backend.think = [&](Game& g, const SearchLimits&) -> ScoredMove {
     seenLast = g.lastPlayedMove;
     seenExpected = g.ponderMove;
     g.ponderMove = move("e7e5");  // what a search leaves for the move after
@@ -456,30 +501,46 @@ TEST_F(UciEngineTest, ARejectedPositionKeepsTheOldOne) {
   EXPECT_EQ(state(), before);
 }
 
+// Each "go" gets its own limits, with what the options add: the move overhead, analyse mode and
+// the number of best lines.
 TEST_F(UciEngineTest, TheSearchGetsTheLimitsOfItsGo) {
   struct Case {
-    const char* go;
-    SeenLimits limits;
+    std::vector<const char*> lines;  // the last one is the "go"
+    int64_t softMs, hardMs;
+    int maxDepth;
+    uint64_t nodes;
+    bool book, analysis;
+    int multiPv;
   };
-  const int U = UNLIMITED_TENTHS;
+  const int64_t U = UNLIMITED_MS;
   const Case cases[] = {
-      {"go wtime 300000 btime 1000", {75, 112, 999, NO_NODE_LIMIT}},
-      {"go depth 3 nodes 500", {U, U, 3, 500}},
-      {"go movetime 2000", {20, 20, 999, NO_NODE_LIMIT}},  // the node limit of the search before is gone
+      {{"go wtime 300000 btime 1000"}, 7499, 11248, 999, NO_NODE_LIMIT, true, false, 1},
+      {{"go depth 3 nodes 500"}, U, U, 3, 500, true, false, 1},
+      {{"go movetime 2000"}, 2000, 2000, 999, NO_NODE_LIMIT, true, false, 1},  // the node limit before is gone
+      {{"setoption name Move Overhead value 970", "go wtime 41000"}, 1000, 1500, 999, NO_NODE_LIMIT, true, false, 1},
+      {{"setoption name MultiPV value 3", "go infinite"}, U, U, 999, NO_NODE_LIMIT, false, true, 3},
+      {{"setoption name UCI_AnalyseMode value true", "go depth 4"}, U, U, 4, NO_NODE_LIMIT, false, true, 3},
+      {{"setoption name UCI_AnalyseMode value false", "setoption name MultiPV value 1", "go depth 4"},
+       U, U, 4, NO_NODE_LIMIT, true, false, 1},
   };
   for (const Case& c : cases) {
-    send({c.go});
+    for (const char* line : c.lines) send({line});
+    if (std::string_view(c.lines.back()).find("infinite") != std::string_view::npos) send({"stop"});
     waitIdle();
-    EXPECT_EQ(seen.targetTime, c.limits.targetTime) << c.go;
-    EXPECT_EQ(seen.maxTime, c.limits.maxTime) << c.go;
-    EXPECT_EQ(seen.maxDepth, c.limits.maxDepth) << c.go;
-    EXPECT_EQ(seen.nodeLimit, c.limits.nodeLimit) << c.go;
+    const std::string go = c.lines.back();
+    EXPECT_EQ(seen.softMs, c.softMs) << go;
+    EXPECT_EQ(seen.hardMs, c.hardMs) << go;
+    EXPECT_EQ(seen.maxDepth, c.maxDepth) << go;
+    EXPECT_EQ(seen.nodes, c.nodes) << go;
+    EXPECT_EQ(seen.consultBook, c.book) << go;
+    EXPECT_EQ(seen.analysis, c.analysis) << go;
+    EXPECT_EQ(seen.multiPv, c.multiPv) << go;
   }
-  // Black's clock once Black is to move.
+  // Black's clock once Black is to move, less the overhead set above.
   send({"position startpos moves e2e4", "go wtime 1000 btime 300000"});
   waitIdle();
-  EXPECT_EQ(seen.targetTime, 75);
-  EXPECT_EQ(searches, 4);
+  EXPECT_EQ(seen.softMs, (300000 - 970) / 40);
+  EXPECT_EQ(searches, 8);
 }
 
 TEST_F(UciEngineTest, BestMoveAndTheReplyToPonderOn) {
@@ -512,7 +573,7 @@ TEST_F(UciEngineTest, BestMoveAndTheReplyToPonderOn) {
 // The moves left out of "go searchmoves" are not searched, and are back for the next search.
 TEST_F(UciEngineTest, SearchMovesRestrictThatSearchOnly) {
   std::vector<std::string> searched;
-  backend.think = [&](Game& g) -> ScoredMove {
+  backend.think = [&](Game& g, const SearchLimits&) -> ScoredMove {
     searched.clear();
     for (const ScoredMove* w = g.rootMoves; *w; ++w)
       if (isUsable(*w)) searched.push_back(uciMoveText(*w));
@@ -582,9 +643,9 @@ int64_t steppingClock() { return steppingNow += 1000; }  // a second passes betw
 // search, but in a ponder search only from "ponderhit" on.
 TEST_F(UciEngineTest, PonderHitLetsTheLimitsCount) {
   std::atomic<bool> searchEnded{false};
-  backend.think = [&](Game& g) -> ScoredMove {
+  backend.think = [&](Game&, const SearchLimits& limits) -> ScoredMove {
     searchEnded = false;
-    setTimeLimits(g.targetTime, g.maxTime);
+    setTimeLimits(limits.softMs, limits.hardMs);
     while (!abortSearch.load()) {
       checkTime();
       std::this_thread::sleep_for(1ms);

@@ -61,7 +61,8 @@ bool matches(std::string_view text, std::string_view pattern) {
 
 const std::string BESTMOVE = "bestmove <move><ponder>";
 const std::string INFO =
-    "info depth <number>{ seldepth <number>|} score {cp|mate} <number> nodes <number> nps <number> time <number> "
+    "info depth <number>{ seldepth <number>|}{ multipv <number>|} score {cp|mate} <number> nodes <number> nps "
+    "<number> time <number> "
     "hashfull <number>{ pv<moves>|}";
 
 const std::vector<std::string> HANDSHAKE = {
@@ -74,8 +75,23 @@ const std::vector<std::string> HANDSHAKE = {
     "option name NalimovCache type spin default 1 min 1 max 64",
     "option name Draw Score type spin default 0 min -7999 max 7999",
     "option name Threads type spin default 1 min 1 max 64",
+    "option name Move Overhead type spin default 30 min 0 max 5000",
+    "option name MultiPV type spin default 1 min 1 max 16",
+    "option name UCI_AnalyseMode type check default false",
+    "option name Clear Hash type button",
     "uciok",
 };
+
+// Started where it finds no configuration and no book, the engine says so once, after its first
+// handshake.
+std::vector<std::string> firstHandshake(bool bookThere = false) {
+  std::vector<std::string> lines = HANDSHAKE;
+  lines.push_back("info string no configuration file tarvelo.cfg in the working directory (<any>): the defaults are used");
+  if (!bookThere)
+    lines.push_back(
+        "info string no opening book Tarvelo.bo2 or Mini.bo2 in the working directory (<any>): playing without a book");
+  return lines;
+}
 
 // A line sent, after an optional pause, and the lines it must produce.
 struct Step {
@@ -122,7 +138,7 @@ void play(const Transcript& t) {
   EngineProcess engine(dir.path.string(), "tarvelo");
   ASSERT_TRUE(engine.started());
   expectBanner(engine);
-  converse(engine, {{"uci", HANDSHAKE}});
+  converse(engine, {{"uci", firstHandshake()}});
   converse(engine, t.steps);
   // Nothing else may have been written: the answer to isready is the next line.
   converse(engine, {{"isready", {"readyok"}}});
@@ -277,17 +293,28 @@ TEST(UciProtocol, Options) {
        {{"setoption name Hash value 64", {"info string Hash: 2^22 entries, 64 MB"}},
         {"setoption name ponder value true", {}},
         {"setoption name OwnBook value false", {}},
-        {"setoption name NalimovPath value /tables/five men", {"info string endgame tables: 0 table files registered"}},
-        {"setoption name NalimovCache value 16", {"info string endgame tables: 0 table files registered"}},
+        {"setoption name NalimovPath value /tables/five men",
+         {"info string endgame table directory /tables/five men does not exist",
+          "info string endgame tables: 0 table files registered"}},
+        {"setoption name NalimovCache value 16",
+         {"info string endgame table directory /tables/five men does not exist",
+          "info string endgame tables: 0 table files registered"}},
         {"setoption name Draw Score value 25", {}},
         {"setoption name Threads value 2", {}},
+        {"setoption name Move Overhead value 100", {}},
+        {"setoption name MultiPV value 3", {}},
+        {"setoption name UCI_AnalyseMode value true", {}},
+        {"setoption name Clear Hash", {}},
         {"uci",
          {"id name Tarvelo 1.00", "id author <any>", "option name Hash type spin default 64 min 8 max 256",
           "option name Ponder type check default true", "option name OwnBook type check default false",
           "option name NalimovPath type string default /tables/five men",
           "option name NalimovCache type spin default 16 min 1 max 64",
           "option name Draw Score type spin default 25 min -7999 max 7999",
-          "option name Threads type spin default 2 min 1 max 64", "uciok"}},
+          "option name Threads type spin default 2 min 1 max 64",
+          "option name Move Overhead type spin default 100 min 0 max 5000",
+          "option name MultiPV type spin default 3 min 1 max 16",
+          "option name UCI_AnalyseMode type check default true", "option name Clear Hash type button", "uciok"}},
         {"setoption name NalimovPath value <empty>", {"info string endgame tables: 0 table files registered"}},
         {"setoption name NalimovPath", {"info string endgame tables: 0 table files registered"}},
         {"go depth 1", {BESTMOVE}}}},
@@ -368,7 +395,7 @@ TEST(UciProtocol, OwnBookAndNoLearning) {
     EngineProcess engine(dir.path.string(), "tarvelo");
     expectBanner(engine);
     const std::string bookMove = "info depth 2 score cp 0 nodes 0 nps 0 time <number> hashfull <number> pv <move>";
-    converse(engine, {{"uci", HANDSHAKE},
+    converse(engine, {{"uci", firstHandshake(true)},
                       {"ucinewgame", {}},
                       {"position startpos", {}},
                       {"go depth 3", {bookMove, BESTMOVE}},
@@ -390,7 +417,7 @@ TEST(UciProtocol, NodeLimit) {
   ScratchDir dir("uci-nodes");
   EngineProcess engine(dir.path.string(), "tarvelo");
   expectBanner(engine);
-  converse(engine, {{"uci", HANDSHAKE}, {"setoption name OwnBook value false", {}}, {"position startpos", {}}});
+  converse(engine, {{"uci", firstHandshake()}, {"setoption name OwnBook value false", {}}, {"position startpos", {}}});
   engine.send("go nodes 20000");
   uint64_t most = 0;
   for (;;) {

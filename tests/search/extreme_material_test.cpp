@@ -36,7 +36,7 @@ class ExtremeMaterialTest : public ::testing::Test {
     ASSERT_EQ(engine.table.allocate(19), 19);
     setDrawScore(0);
     abortSearch.store(0);
-    setTimeLimits(UNLIMITED_TENTHS, UNLIMITED_TENTHS);
+    setTimeLimits(UNLIMITED_MS, UNLIMITED_MS);
   }
   FixedDepthResult searchFresh(int depth) {
     resetSearchState(engine, game);

@@ -23,36 +23,46 @@ TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
   postEnabled = 0;
   Game game;
   game.buildStartMoves();
-  game.maxDepth = 2;
-  game.targetTime = game.maxTime = UNLIMITED_TENTHS;
+  const SearchLimits limits = SearchLimits::toDepth(2);
 
   // Thinking on the opponent's time searches another position than the game's: no probe, so no
   // miss is spent.
   game.ponderMove = parseCoordinateMove("e2e4", WHITE);
   abortSearch = 0;
-  EXPECT_NE(ponder(engine, game), NO_MOVE);
+  EXPECT_NE(ponder(engine, game, limits), NO_MOVE);
   EXPECT_EQ(game.bookMissBudget, 10);
   EXPECT_EQ(game.lastBookPly, -1);
 
   // The game's own search does ask, and misses here.
   game.ponderMove = game.ponderBestMove = 0;
   abortSearch = 0;
-  EXPECT_TRUE(isUsable(think(engine, game)));
+  EXPECT_TRUE(isUsable(think(engine, game, limits)));
   EXPECT_EQ(game.bookMissBudget, 9);
 
   // With a book, a hit is played without a search: score 1.
   writeFile(BOOK_FILE_NAME, rawRecord(START_KEY, {{0, 0, G1F3}}));
   abortSearch = 0;
-  const ScoredMove booked = think(engine, game);
+  const ScoredMove booked = think(engine, game, limits);
   EXPECT_EQ(moveOf(booked), G1F3);
   EXPECT_EQ(scoreOf(booked), 1);
   EXPECT_EQ(engine.searchedNodes(), 1u);
+
+  // Analysis searches the position the book knows, and spends no miss.
+  SearchLimits analysis = limits;
+  analysis.consultBook = false;
+  analysis.analysis = true;
+  game.bookMissBudget = 1;
+  abortSearch = 0;
+  EXPECT_TRUE(isUsable(think(engine, game, analysis)));
+  EXPECT_GT(engine.searchedNodes(), 1u);
+  EXPECT_EQ(game.bookMissBudget, 1);
+  game.bookMissBudget = 9;
 
   // An engine with its book disabled does not ask: no miss is spent where the book has nothing.
   std::filesystem::remove(BOOK_FILE_NAME);
   engine.bookDisabled = true;
   abortSearch = 0;
-  EXPECT_TRUE(isUsable(think(engine, game)));
+  EXPECT_TRUE(isUsable(think(engine, game, limits)));
   EXPECT_EQ(game.bookMissBudget, 9);
 }
 

@@ -39,12 +39,11 @@ class SearchTest : public ::testing::Test {
     setDrawScore(0);
     abortSearch.store(0);
     // Searches below the root poll the clock from the first node: give them limits they cannot reach.
-    setTimeLimits(UNLIMITED_TENTHS, UNLIMITED_TENTHS);
+    setTimeLimits(UNLIMITED_MS, UNLIMITED_MS);
   }
   void TearDown() override {
     setDrawScore(0);
     abortSearch.store(0);
-    nodeLimit.store(NO_NODE_LIMIT);
     setClockSource(nullptr);
   }
   void setUp(const std::string& fen) {
@@ -194,7 +193,7 @@ TEST_F(SearchTest, AnotherProcessFindsTheSameSearch) {
   setUp(fen);
   const FixedDepthResult r = searchFresh(5);
   const std::string expected =
-      "bestmove " + text(r.move) + " score " + std::to_string(r.score) + " nodes " + std::to_string(r.nodes);
+      "bestmove " + text(r.move) + " score " + std::to_string(r.score / 4) + " nodes " + std::to_string(r.nodes);
   for (int run = 0; run < 2; ++run) {
     const std::string command = tool + " search \"" + fen + "\" --depth 5 --hash " + std::to_string(TEST_HASH_BITS);
     FILE* pipe = popen(command.c_str(), "r");
@@ -261,7 +260,7 @@ TEST_F(SearchTest, DrawScoreIsKeptWithinSixteenBits) {
 TEST_F(SearchTest, MateAndStalemateNodes) {
   setUp("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
   EXPECT_EQ(game.gameState, ENDED_BY_STALEMATE);
-  EXPECT_EQ(think(engine, game), ~ScoredMove(0));  // nothing is searched once the game is over
+  EXPECT_EQ(think(engine, game, SearchLimits::toDepth(3)), ~ScoredMove(0));  // nothing is searched once the game is over
 
   // One root move of each kind: c1c8 mates, c1c7 stalemates.
   game.positionFromGame(game.current);
@@ -304,9 +303,10 @@ TEST_F(SearchTest, NodeLimitStopsTheSearchAtItsCount) {
                         {0, 0}};
   for (const Case& c : cases) {
     setUp(fen);
-    nodeLimit.store(c.limit);
-    const FixedDepthResult limited = searchFresh(5);
-    nodeLimit.store(NO_NODE_LIMIT);
+    resetSearchState(engine, game);
+    SearchLimits limits = SearchLimits::toDepth(5);
+    limits.nodes = c.limit;
+    const FixedDepthResult limited = searchPosition(engine, game, limits);
     EXPECT_EQ(limited.nodes, c.nodes) << c.limit;
     EXPECT_TRUE(isUsableRootMove(limited.move)) << c.limit;
     if (c.limit > free.nodes) {
@@ -328,10 +328,8 @@ TEST_F(SearchTest, AStopBeforeTheFirstNodeStillGivesAUsableMove) {
   // The king's moves come first in the list and the first of them is illegal here.
   setUp("4k3/8/8/8/8/8/r7/4K3 w - - 0 1");
   ASSERT_TRUE(isMarkedIllegal(game.rootMoves[0]));
-  game.maxDepth = 20;
-  game.targetTime = game.maxTime = UNLIMITED_TENTHS;
   abortSearch.store(1);
-  const ScoredMove r = think(engine, game);
+  const ScoredMove r = think(engine, game, SearchLimits::toDepth(20));
   EXPECT_TRUE(isUsableRootMove(r));
   EXPECT_EQ(scoreOf(r), scoreOf(withScore(0, NO_SCORE)));
 }
@@ -360,10 +358,10 @@ TEST_F(SearchTest, RandomPositionsAlwaysGiveAUsableMove) {
     // The same position under a clock that runs out in the middle of an iteration.
     setClockSource(steppingClock);
     resetSearchState(engine, game);
-    game.maxDepth = 999;
-    game.targetTime = game.maxTime = 1;
+    SearchLimits limits;
+    limits.softMs = limits.hardMs = 100;
     abortSearch.store(0);
-    const ScoredMove timed = think(engine, game);
+    const ScoredMove timed = think(engine, game, limits);
     setClockSource(nullptr);
     EXPECT_TRUE(isUsableRootMove(timed)) << "game " << g;
     // An aborted search leaves nothing behind that changes the next one.
@@ -389,16 +387,14 @@ TEST_F(SearchTest, PerpetualCheckStaysWithinTheDeepestPly) {
 
 TEST_F(SearchTest, PonderingOnTheExpectedReply) {
   setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-  game.maxDepth = 4;
-  game.targetTime = game.maxTime = UNLIMITED_TENTHS;
-  const ScoredMove ours = think(engine, game);
+  const ScoredMove ours = think(engine, game, SearchLimits::toDepth(4));
   ASSERT_TRUE(isUsableRootMove(ours));
   ASSERT_NE(game.ponderMove, 0u);
   ASSERT_EQ(game.playMove(moveOf(ours)), PLAY_OK);
 
   const Move expected = game.ponderMove;
   abortSearch.store(0);  // as the driver does before it ponders
-  const Move answer = ponder(engine, game);
+  const Move answer = ponder(engine, game, SearchLimits::toDepth(4));
   ASSERT_NE(answer, 0u);
   EXPECT_EQ(game.ponderBestMove, answer);
   EXPECT_EQ(game.ponderDepth, 4);
@@ -407,26 +403,24 @@ TEST_F(SearchTest, PonderingOnTheExpectedReply) {
   // pondered answer is played at once, without a search.
   ASSERT_EQ(game.playMove(expected), PLAY_OK);
   EXPECT_TRUE(isUsableRootMove(answer));
-  game.targetTime = game.maxTime = 0;
+  SearchLimits noTime = SearchLimits::toDepth(4);
+  noTime.softMs = noTime.hardMs = 0;
   abortSearch.store(0);
   engine.threads.main().nodes.store(12345);
-  const ScoredMove hit = think(engine, game);
+  const ScoredMove hit = think(engine, game, noTime);
   EXPECT_EQ(hit, answer);
   EXPECT_EQ(engine.searchedNodes(), 12345u);
 }
 
 TEST_F(SearchTest, PonderHitWithTimeLeftContinuesTheSearch) {
   setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-  game.maxDepth = 3;
-  game.targetTime = game.maxTime = UNLIMITED_TENTHS;
-  ASSERT_EQ(game.playMove(moveOf(think(engine, game))), PLAY_OK);
+  ASSERT_EQ(game.playMove(moveOf(think(engine, game, SearchLimits::toDepth(3)))), PLAY_OK);
   const Move expected = game.ponderMove;
   abortSearch.store(0);
-  ASSERT_NE(ponder(engine, game), 0u);
+  ASSERT_NE(ponder(engine, game, SearchLimits::toDepth(3)), 0u);
   ASSERT_EQ(game.playMove(expected), PLAY_OK);
-  game.maxDepth = 5;
   abortSearch.store(0);
-  const ScoredMove r = think(engine, game);
+  const ScoredMove r = think(engine, game, SearchLimits::toDepth(5));
   EXPECT_TRUE(isUsableRootMove(r));
   EXPECT_GT(engine.searchedNodes(), 0u);
 }

@@ -27,7 +27,7 @@ class SearchThreadsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(engine.table.allocate(19), 19);
     abortSearch.store(0);
-    setTimeLimits(UNLIMITED_TENTHS, UNLIMITED_TENTHS);
+    setTimeLimits(UNLIMITED_MS, UNLIMITED_MS);
     engine.threads.setCount(2);
   }
   void TearDown() override { abortSearch.store(0); }
@@ -57,7 +57,7 @@ TEST_F(SearchThreadsTest, TwoThreadsFindTheForcedAnswers) {
   for (const Case& c : cases) {
     setUp(c.fen);
     if (!c.move) {
-      EXPECT_EQ(think(engine, game), ~ScoredMove(0)) << c.fen;
+      EXPECT_EQ(think(engine, game, SearchLimits::toDepth(3)), ~ScoredMove(0)) << c.fen;
       continue;
     }
     const FixedDepthResult r = searchFixedDepth(engine, game, c.depth);
@@ -99,17 +99,16 @@ TEST_F(SearchThreadsTest, OneThreadAgainGivesTheSameSearch) {
 TEST_F(SearchThreadsTest, StopEndsEveryThread) {
   for (bool pondering : {false, true}) {
     setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");  // no book move here
-    game.targetTime = game.maxTime = UNLIMITED_TENTHS;
     abortSearch.store(0);
     if (pondering) {
-      game.maxDepth = 2;
-      ASSERT_EQ(game.playMove(moveOf(think(engine, game))), PLAY_OK);
+      ASSERT_EQ(game.playMove(moveOf(think(engine, game, SearchLimits::toDepth(2)))), PLAY_OK);
       ASSERT_NE(game.ponderMove, NO_MOVE);
-      game.maxDepth = 999;
       abortSearch.store(0);  // the search above raised it at its depth limit
     }
     Move found = NO_MOVE;
-    std::thread search([&] { found = pondering ? ponder(engine, game) : moveOf(think(engine, game)); });
+    const SearchLimits unlimited = SearchLimits::unlimited();
+    std::thread search(
+        [&] { found = pondering ? ponder(engine, game, unlimited) : moveOf(think(engine, game, unlimited)); });
     std::this_thread::sleep_for(200ms);
     abortSearch.store(1);
     search.join();

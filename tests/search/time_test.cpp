@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "search/limits.h"
 #include "search/search_control.h"
 
 namespace tarvelo {
@@ -22,7 +23,7 @@ class TimeTest : public ::testing::Test {
     suspendTimeLimits(false);
   }
   // Limits set at time 0; then `elapsedMs` milliseconds pass and the tree polls the clock.
-  void runFor(int soft, int hard, int64_t elapsed) {
+  void runFor(int64_t soft, int64_t hard, int64_t elapsed) {
     fakeNow = 1'000'000;
     setTimeLimits(soft, hard);
     fakeNow += elapsed;
@@ -30,15 +31,18 @@ class TimeTest : public ::testing::Test {
   }
 };
 
+// Limits count to the millisecond.
 TEST_F(TimeTest, PollSetsTheSoftFlagAndAbortsAtTheHardLimit) {
   struct Case {
-    int64_t elapsed;
+    int64_t soft, hard, elapsed;
     bool softUp, aborted;
   };
-  for (Case c : {Case{0, false, false}, Case{999, false, false}, Case{1000, true, false}, Case{2999, true, false},
-                 Case{3000, true, true}}) {
+  for (Case c : {Case{1000, 3000, 0, false, false}, Case{1000, 3000, 999, false, false},
+                 Case{1000, 3000, 1000, true, false}, Case{1000, 3000, 2999, true, false},
+                 Case{1000, 3000, 3000, true, true}, Case{37, 55, 36, false, false}, Case{37, 55, 37, true, false},
+                 Case{37, 55, 55, true, true}}) {
     abortSearch.store(0);
-    runFor(10, 30, c.elapsed);
+    runFor(c.soft, c.hard, c.elapsed);
     EXPECT_EQ(softTimeIsUp(), c.softUp) << c.elapsed;
     EXPECT_EQ(abortSearch.load() != 0, c.aborted) << c.elapsed;
   }
@@ -48,7 +52,7 @@ TEST_F(TimeTest, PollSetsTheSoftFlagAndAbortsAtTheHardLimit) {
 // the search's start.
 TEST_F(TimeTest, SuspendedLimitsCountFromTheStartOnceResumed) {
   suspendTimeLimits(true);
-  runFor(10, 30, 5000);
+  runFor(1000, 3000, 5000);
   EXPECT_FALSE(softTimeIsUp());
   EXPECT_EQ(abortSearch.load(), 0);
   // Nor does a first move that took far longer than the budget stop it (see StopRules).
@@ -61,7 +65,7 @@ TEST_F(TimeTest, SuspendedLimitsCountFromTheStartOnceResumed) {
 }
 
 TEST_F(TimeTest, ThirtyDayLimitsNeverRunOut) {
-  runFor(25920000, 25920000, int64_t(29) * 24 * 3600 * 1000);  // 29 days: past any 32-bit millisecond count
+  runFor(UNLIMITED_MS, UNLIMITED_MS, int64_t(29) * 24 * 3600 * 1000);  // 29 days: past any 32-bit count
   EXPECT_FALSE(softTimeIsUp());
   EXPECT_EQ(abortSearch.load(), 0);
 }
@@ -72,27 +76,27 @@ TEST_F(TimeTest, StopRules) {
     bool softUp;
     int scoreChange, depth;
     IterationStats stats;
-    int softLimit;
+    int64_t softMs;
     bool stop;
   };
   //                                           changes it, search, easy, firstSec, complete
   const Case cases[] = {
-      {"soft limit, score holds, stable", true, -132, 5, {2, 5, 0, 0, 0}, 10, true},
-      {"soft limit, score fell", true, -133, 5, {0, 0, 0, 0, 1}, 10, false},
-      {"soft limit, best move unstable", true, 0, 5, {3, 3, 0, 0, 0}, 10, false},
-      {"easy move at depth 8", false, 0, 8, {0, 0, 1, 0, 1}, 100, true},
-      {"easy move, soft limit passed, score fell", true, -500, 8, {3, 0, 1, 0, 1}, 100, true},
-      {"easy move below depth 8", false, 0, 7, {0, 0, 1, 0, 1}, 100, false},
-      {"easy move but it changed", false, 0, 9, {0, 1, 1, 0, 1}, 100, false},
-      {"easy move, iteration incomplete", false, 0, 9, {0, 0, 1, 0, 0}, 100, false},
-      {"first move took long: seconds x 1.5 above the tenths", false, 0, 5, {0, 0, 0, 8, 1}, 10, true},
-      {"first move: 7 x 1.5 = 10 is not above 10", false, 0, 5, {0, 0, 0, 7, 1}, 10, false},
-      {"first move took long, score fell", false, -200, 5, {0, 0, 0, 8, 1}, 10, false},
-      {"nothing special", false, 0, 5, {0, 0, 0, 0, 1}, 10, false},
+      {"soft limit, score holds, stable", true, -132, 5, {2, 5, 0, 0, 0}, 1000, true},
+      {"soft limit, score fell", true, -133, 5, {0, 0, 0, 0, 1}, 1000, false},
+      {"soft limit, best move unstable", true, 0, 5, {3, 3, 0, 0, 0}, 1000, false},
+      {"easy move at depth 8", false, 0, 8, {0, 0, 1, 0, 1}, 10000, true},
+      {"easy move, soft limit passed, score fell", true, -500, 8, {3, 0, 1, 0, 1}, 10000, true},
+      {"easy move below depth 8", false, 0, 7, {0, 0, 1, 0, 1}, 10000, false},
+      {"easy move but it changed", false, 0, 9, {0, 1, 1, 0, 1}, 10000, false},
+      {"easy move, iteration incomplete", false, 0, 9, {0, 0, 1, 0, 0}, 10000, false},
+      {"first move took long: seconds x 1.5 above the tenths", false, 0, 5, {0, 0, 0, 8, 1}, 1000, true},
+      {"first move: 7 x 1.5 = 10 is not above 10", false, 0, 5, {0, 0, 0, 7, 1}, 1000, false},
+      {"first move took long, score fell", false, -200, 5, {0, 0, 0, 8, 1}, 1000, false},
+      {"nothing special", false, 0, 5, {0, 0, 0, 0, 1}, 1000, false},
   };
   for (const Case& c : cases) {
     abortSearch.store(0);
-    runFor(c.softLimit, 1000, c.softUp ? c.softLimit * 100 : 0);
+    runFor(c.softMs, 100000, c.softUp ? c.softMs : 0);
     ASSERT_EQ(softTimeIsUp(), c.softUp) << c.what;
     EXPECT_EQ(shouldStop(c.scoreChange, c.depth, c.stats), c.stop) << c.what;
   }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tablebase/test_tables.h"
+
 namespace tarvelo {
 namespace {
 
@@ -38,11 +40,13 @@ std::string slurp(const std::filesystem::path& path) {
   return s.str();
 }
 
-ToolRun runTools(const std::vector<std::string>& args) {
+// Runs the program in `workDir` (the test's own working directory when empty).
+ToolRun runTools(const std::vector<std::string>& args, const std::string& workDir = {}) {
   const auto dir = std::filesystem::temp_directory_path();
   const std::string tag = std::to_string(getpid());
   const auto out = dir / ("tarvelo_tools_out_" + tag), err = dir / ("tarvelo_tools_err_" + tag);
-  std::string command = TARVELO_BINARY_DIR "/tarvelo-tools";
+  std::string command = workDir.empty() ? std::string() : "cd " + quoted(workDir) + " && ";
+  command += TARVELO_BINARY_DIR "/tarvelo-tools";
   for (const std::string& a : args) command.append(" ").append(quoted(a));
   command += " >" + out.string() + " 2>" + err.string();
   ToolRun r;
@@ -104,7 +108,13 @@ TEST_F(ToolsCommandLine, UsageStatusAndStreams) {
       {{"perft", "8/8/8", "1"}, 1, "", "position rejected"},
       // Black's king is attacked with White to move: no such position.
       {{"search", "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "--depth", "1"}, 1, "", "illegal position"},
-      {{"search", BACK_RANK, "--depth", "2"}, 0, "bestmove a1a8 score 32699", ""},
+      {{"search", BACK_RANK, "--depth", "2"}, 0, "bestmove a1a8 score mate 1 nodes", ""},
+      {{"perft", "3"}, 0, "Nodes searched: 8902\n", ""},  // a lone number is the depth
+      {{"perft", "startpos", "3"}, 0, "Nodes searched: 8902\n", ""},
+      {{"perft", "startpos"}, 0, "Nodes searched: 4865609\n", ""},
+      {{"perft", "16"}, 2, "", "depth 16 is not in 1 to 15"},
+      {{"tbprobe", directory + "/no-such-directory", BACK_RANK}, 1, "", "cannot read the directory"},
+      {{"search", BACK_RANK, "--depth", "1", "--tables", directory + "/no-such-directory"}, 1, "", "does not exist"},
   };
   for (const Case& c : cases) {
     std::string name;
@@ -119,6 +129,35 @@ TEST_F(ToolsCommandLine, UsageStatusAndStreams) {
       EXPECT_NE(r.err.find(c.err), std::string::npos) << name << "\n" << r.err;
     }
   }
+}
+
+// Scores in centipawns, mates as "mate N", in every line; the endgame tables come from --tables or
+// from the working directory's configuration.
+TEST_F(ToolsCommandLine, ScoresAndEndgameTables) {
+  SKIP_WITHOUT_TEST_TABLES();
+  const std::string tables = std::string(TARVELO_TEST_TABLES) + "/plain";
+  const char* KRK = "8/8/8/4k3/8/8/8/R5K1 w - - 0 1";  // a rook up: a mate the tables know at once
+  const auto workDir = std::filesystem::temp_directory_path() / ("tarvelo_tools_cfg_" + std::to_string(getpid()));
+  std::filesystem::create_directories(workDir);
+  std::ofstream(workDir / "tarvelo.cfg") << "TABLEBASE=" << tables << "\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string workDir;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{"search", KRK, "--depth", "3", "--tables", tables}, "", " score mate 14 nodes "},
+      {{"search", KRK, "--depth", "3"}, workDir.string(), " score mate 14 nodes "},
+      {{"epd", file("krk.epd", "8/8/8/4k3/8/8/8/R5K1 w - - bm Rd1; id \"krk\";\n"), "--depth", "3", "--tables", tables},
+       "", "krk solved a1d1 score mate 14 "},
+      {{"eval", START}, "", "eval "},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = runTools(c.args, c.workDir);
+    EXPECT_EQ(r.status, 0) << c.args[0] << "\n" << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args[0] << "\n" << r.out;
+  }
+  std::filesystem::remove_all(workDir);
 }
 
 TEST_F(ToolsCommandLine, PromotionsUseTheEngineLetters) {
