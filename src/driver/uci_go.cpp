@@ -75,6 +75,7 @@ SearchLimits searchLimits(const GoRequest& request, Color sideToMove, const GoSe
   if (request.infinite) return limits;
 
   const int ownTime = sideToMove == WHITE ? request.whiteTime : request.blackTime;
+  limits.millisecondClock = request.moveTime >= 0 || ownTime >= 0;
   if (request.moveTime >= 0) {
     limits.softMs = limits.hardMs = std::max(1, request.moveTime);
   } else if (ownTime >= 0) {

@@ -47,8 +47,10 @@ struct SearchContext {
   const std::atomic<int>* stop;
   // Only the main thread polls the clock and the node limit; helpers end when it does.
   bool reportsAndDecides = true;
-  // The main thread stops its search once it has counted this many nodes.
+  // The main thread stops its search once it has counted this many nodes, and polls the clock at
+  // every multiple of TIME_CHECK_INTERVAL and wherever the node count has no bit of this mask.
   uint64_t nodeLimit = NO_NODE_LIMIT;
+  uint32_t clockPollMask = ~0u;
 
   // Counters of the running search. Only this thread writes them; the status line reads them
   // from another thread, so the node count is a relaxed atomic.

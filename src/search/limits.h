@@ -24,6 +24,9 @@ struct SearchLimits {
   // the others does not end it early.
   bool analysis = false;
   int multiPv = 1;  // best root moves reported with their own lines (1 to MAX_MULTI_PV)
+  // Budgets counted to the millisecond are polled every 1024 nodes instead of every 50000, so
+  // that a short move time is kept to within a millisecond or two.
+  bool millisecondClock = false;
 
   static SearchLimits unlimited() {
     SearchLimits limits;

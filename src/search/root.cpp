@@ -337,6 +337,7 @@ IterationResult iterate(Engine& engine, Game& game, Color side, ScoredMove* root
   // Step 2. The root and the helpers.
   ctx.startSearch(position, side);
   ctx.nodeLimit = limits.nodes;
+  ctx.clockPollMask = limits.millisecondClock ? FINE_CLOCK_POLL_MASK : ~0u;
   setTimeLimits(limits.softMs, limits.hardMs);
   engine.table.nextGeneration();
   if (fresh) startOrdering(ctx.ordering);

@@ -32,5 +32,6 @@ bool softTimeIsUp();
 void suspendTimeLimits(bool suspended);
 
 constexpr uint32_t TIME_CHECK_INTERVAL = 50000;
+constexpr uint32_t FINE_CLOCK_POLL_MASK = 1023;  // every 1024 nodes, for budgets in milliseconds
 
 }  // namespace tarvelo

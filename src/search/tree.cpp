@@ -308,7 +308,7 @@ template <Color Us>
 int search(SearchContext& ctx, Move move, int flags, int depth, int alpha, int beta, const SearchState& parent) {
   if (ctx.reportsAndDecides) {
     const uint32_t nodes = ctx.nodes.load(std::memory_order_relaxed);
-    if (nodes % TIME_CHECK_INTERVAL == 0) checkTime();
+    if (nodes % TIME_CHECK_INTERVAL == 0 || (nodes & ctx.clockPollMask) == 0) checkTime();
     if (nodes >= ctx.nodeLimit) abortSearch.store(1, std::memory_order_relaxed);
   }
   if (ctx.stop->load(std::memory_order_relaxed)) throw SearchAborted{};

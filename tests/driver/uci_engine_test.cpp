@@ -198,6 +198,8 @@ TEST(UciGo, LimitsInMilliseconds) {
     EXPECT_EQ(limits.nodes, c.nodes) << c.line;
     EXPECT_EQ(limits.consultBook, c.book) << c.line;
     EXPECT_EQ(limits.analysis, c.analysis) << c.line;
+    // A time to keep to the millisecond is polled finely.
+    EXPECT_EQ(limits.millisecondClock, c.softMs != U) << c.line;
   }
 }
 
