@@ -83,7 +83,7 @@ int runBench(int depth, int threads, int positions) {
       std::fprintf(stderr, "bench: position %d rejected\n", index);
       return 1;
     }
-    resetSearchState(engine, game);
+    resetSearchState(engine);
     const FixedDepthResult r = searchFixedDepth(engine, game, depth);
     total += r.nodes;
     writeLine("Position " + std::to_string(index) + ": " + std::to_string(r.nodes) + " nodes");

@@ -127,7 +127,7 @@ int runEpd(const EpdOptions& options) {
     for (const std::string& t : r.best) best.push_back(moveText(game, t));
     for (const std::string& t : r.avoid) avoid.push_back(moveText(game, t));
 
-    resetSearchState(engine, game);
+    resetSearchState(engine);
     abortSearch.store(0);
     const ScoredMove result = think(engine, game, searchLimitsOf(options.search));
     const bool found = result != 0 && result != ~ScoredMove(0);

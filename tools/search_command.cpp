@@ -38,7 +38,7 @@ int runSearch(const SearchCommandOptions& options) {
   }
   postEnabled.store(1);
   setThinkingOutput(writeToolThinkingLine);
-  resetSearchState(engine, game);
+  resetSearchState(engine);
   abortSearch.store(0);
 
   const ScoredMove result = think(engine, game, searchLimitsOf(options.search, DEFAULT_SECONDS));

@@ -13,7 +13,6 @@ namespace tarvelo {
 
 Game::Game() : moveHistory(HISTORY_START_CAPACITY) {
   std::memset(rootMoves, 0, sizeof rootMoves);
-  std::memset(secondList, 0, sizeof secondList);
   std::memset(&current, 0, sizeof current);
   initTables();
   newGame();
@@ -24,22 +23,17 @@ void Game::newGame(bool clearHashTable) {
   setInitialPosition(start);
   gameFromPosition(start);
   sideToMove = WHITE;
-  searchSide = WHITE;
   lastPlayedMove = 0;
-  ponderMove = 0;
   gameState = IN_PROGRESS;
   current.material = current.phase = 0;
   current.pieceCount[0] = current.pieceCount[1] = current.pawnCount[0] = current.pawnCount[1] = 0;
   current.reversibleCount = 0;
   halfMoveIndex = -1;
-  bookMissBudget = 10;
   resetHistory();
   epSquare = 0;
-  lastBookPly = -1;
-  resignCount = 0;
-  lastScore = 0;
   startedFromSetup = false;
   setupDoubleStep = NO_MOVE;
+  changesToFollow |= GAME_STARTED;
   if (clearHashTable) changesToFollow |= GAME_RESTARTED;
   clearRepetitions(*repetitions);
   std::srand(unsigned(std::time(nullptr)));
@@ -146,7 +140,6 @@ int Game::playMove(Move move) {
   gameFromPosition(current);
   epSquare = enPassantTarget(board.squarePiece, board.pieceKind, entry);
   sideToMove = ~sideToMove;
-  searchSide = sideToMove;
 
   if (result & RESULT_MATE) {
     gameState = ENDED_BY_MATE;
@@ -202,19 +195,16 @@ int Game::takeBack() {
   const HistoryRecord record = moveHistory[size_t(halfMoveIndex)];
   undo(record);
   --halfMoveIndex;
-  searchSide = sideToMove;
   unpackCastleRights(record.castleRights);
   clearRepetitions(*repetitions);
   current.reversibleCount = 0;
   gameState = IN_PROGRESS;
-  if (halfMoveIndex <= 19) bookMissBudget = 10;
 
   // The move that led here decides en passant, both for the list and for the book's key.
   const Move previous = halfMoveIndex >= 0 ? Move(uint16_t(moveHistory[size_t(halfMoveIndex)].move)) : setupDoubleStep;
   epSquare = previous != NO_MOVE ? enPassantTarget(board.squarePiece, board.pieceKind, previous) : 0;
   regenerateRootMoves(previous);
   lastPlayedMove = 0;
-  ponderMove = 0;
   changesToFollow |= MOVE_TAKEN_BACK;
   return 0;
 }

@@ -1,5 +1,6 @@
-// The game being played: its board, move history with take-back, the current position from which
-// every search starts, and the root move list of the side to move.
+// The record of the game being played: its board, move history with take-back, repetitions and
+// result, the current position from which every search starts, and the root move list of the side
+// to move. What the thinking side keeps between its moves lives beside it, with the engine.
 #pragma once
 
 #include <cstddef>
@@ -50,13 +51,14 @@ int enPassantTarget(const int32_t* squarePiece, const int32_t* pieceKind, Move m
 
 constexpr int HISTORY_START_CAPACITY = 80, HISTORY_GROWTH = 40;
 
-// Changes of the game that state kept beside it has to follow: the transposition table and the
-// line the search expects are not the game's to clear. The game marks them; whoever owns that
-// state acts on the marks and clears them.
+// Changes of the game that state kept beside it has to follow: the transposition table, the line
+// the search expects and what the thinking side keeps between its moves are not the game's to
+// clear. The game marks them; whoever owns that state acts on the marks and clears them.
 enum GameChange : uint8_t {
   GAME_RESTARTED = 1,   // a new game that empties the table
-  POSITION_SET_UP = 2,  // the expected line belongs to another position
+  POSITION_SET_UP = 2,  // the expected line and the play state belong to another position
   MOVE_TAKEN_BACK = 4,  // the table's generation starts again
+  GAME_STARTED = 8,     // a new game, whether or not the table is emptied: the play state starts again
 };
 
 class Game {
@@ -92,16 +94,10 @@ class Game {
 
   Board board;
   Color sideToMove = WHITE;
-  int searchSide = WHITE;
   int halfMoveIndex = -1;
-  int lastBookPly = -1;
-  int bookMissBudget = 10;
   int epSquare = 0;
   int gameState = IN_PROGRESS;
-  int resignCount = 0, lastScore = 0;
   Move lastPlayedMove = 0;
-  Move ponderMove = 0, ponderBestMove = 0;
-  int ponderTenths = 0, ponderDepth = 0, ponderScore = -INFINITE_SCORE;
   // Set by every set-up, cleared by a new game: learning only credits games from the start.
   bool startedFromSetup = false;
   // The double step a set-up position was reached by (0 for none), so that taking every move
@@ -111,7 +107,6 @@ class Game {
   RepetitionRecord repetitions;  // the positions since the last irreversible move
 
   ScoredMove rootMoves[MOVE_LIST_CAPACITY];
-  ScoredMove secondList[MOVE_LIST_CAPACITY];
   Position current;
 
  private:

@@ -220,17 +220,13 @@ int finishSetup(Game& game, Color side, Move lastDoubleStep) {
   game.current.phase = 0;
   game.gameState = IN_PROGRESS;
   game.sideToMove = side;
-  game.searchSide = side;
   game.current.reversibleCount = 0;
   game.halfMoveIndex = -1;
-  game.bookMissBudget = 10;
   game.resetHistory();
   // Nothing of the previous game may leak into this one.
   clearRepetitions(*game.repetitions);
   game.lastPlayedMove = 0;
-  game.ponderMove = game.ponderBestMove = 0;
   game.changesToFollow |= POSITION_SET_UP;
-  game.lastBookPly = -1;
   game.startedFromSetup = true;
   game.setupDoubleStep = lastDoubleStep;
   game.epSquare = lastDoubleStep ? (moveFrom(lastDoubleStep) + moveTo(lastDoubleStep)) / 2 : 0;

@@ -157,10 +157,9 @@ int slotTickets(const BookSlot& slot) {
   return std::min(5 * int(slot.points) / int(slot.games) + 1, 11);
 }
 
-Move pickBookMove(Game& game, const BookEntry& entry, BookRandom random) {
+Move pickBookMove(const BookEntry& entry, BookRandom random) {
   const int candidates = countCandidates(entry);
   if (candidates == 0) return NO_MOVE;
-  game.lastBookPly = game.halfMoveIndex + 1;
   int total = 0;
   for (int i = 0; i < candidates; ++i) total += slotTickets(entry.slots[i]);
   // Candidate 0 owns the first tickets, candidate 1 the next ones, and so on.

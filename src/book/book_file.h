@@ -90,8 +90,8 @@ int slotTickets(const BookSlot& slot);
 
 using BookRandom = int (*)();
 // Chooses one of the record's moves, weighted by tickets, with random() % total tickets; 0 when
-// the record offers none. A choice sets the game's lastBookPly to the ply the move will occupy.
-Move pickBookMove(Game& game, const BookEntry& entry, BookRandom random);
+// the record offers none.
+Move pickBookMove(const BookEntry& entry, BookRandom random);
 
 // Owns an open C stream.
 struct FileCloser {

@@ -33,8 +33,9 @@ bool updateBookSlot(std::FILE* book, std::string_view key, Move move, int result
   return false;
 }
 
-void learnFromResult(const Game& game, int result, Color engineSide, const std::string& bookDirectory) {
-  if (game.startedFromSetup || game.lastBookPly < 0) return;
+void learnFromResult(const Game& game, int lastBookPly, int result, Color engineSide,
+                     const std::string& bookDirectory) {
+  if (game.startedFromSetup || lastBookPly < 0) return;
   OpenBook found = openBookForReading(bookDirectory);
   if (!found.file) return;
   found.file.reset();
@@ -47,7 +48,7 @@ void learnFromResult(const Game& game, int result, Color engineSide, const std::
   makeMoveFor(BLACK, list, NO_MOVE, false, pos);  // White's moves in the initial position
   Color side = WHITE;
   int epSquare = 0;
-  const int lastPly = std::min(game.lastBookPly, game.halfMoveIndex);
+  const int lastPly = std::min(lastBookPly, game.halfMoveIndex);
   for (int ply = 0; ply <= lastPly; ++ply) {
     const Move move = uint16_t(game.historyAt(ply).move);
     // Only a move of the replayed position's own list is made, so a stray record moves nothing.

@@ -23,9 +23,10 @@ void creditSlot(BookSlot& slot, int result);
 bool updateBookSlot(std::FILE* book, std::string_view key, Move move, int result);
 
 // Replays the game from the initial position and credits each of the engine's own moves up to
-// the last one the book supplied. A game that began from a set-up position teaches nothing, and
-// the replay stops at the first move that is not legal where it is replayed. The book is the one
-// in `bookDirectory` (empty: the working directory).
-void learnFromResult(const Game& game, int result, Color engineSide, const std::string& bookDirectory = {});
+// `lastBookPly`, the last one the book supplied (-1: none). A game that began from a set-up
+// position teaches nothing, and the replay stops at the first move that is not legal where it is
+// replayed. The book is the one in `bookDirectory` (empty: the working directory).
+void learnFromResult(const Game& game, int lastBookPly, int result, Color engineSide,
+                     const std::string& bookDirectory = {});
 
 }  // namespace tarvelo

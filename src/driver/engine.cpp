@@ -77,7 +77,7 @@ int resultOutcome(std::string_view result, Color engineSide) {
 XboardEngine::XboardEngine(Engine& engine, Game& game, GameLog& log, SearchBackend backend)
     : engine(engine), game(game), log(log), backend(std::move(backend)) {
   // The game may come newly made or set up: the search's state follows it before the first command.
-  followGameChanges(engine.table, game);
+  followGameChanges(engine, game);
 }
 
 XboardEngine::~XboardEngine() { stopThinking(); }
@@ -125,7 +125,7 @@ XboardEngine::Next XboardEngine::dispatch(const std::string& line, const std::st
   } else if (line == "UNDO") {
     stopThinking();
     const int undone = game.takeBack();
-    followGameChanges(engine.table, game);
+    followGameChanges(engine, game);
     if (undone != 0) {
       writeLine("Error (command not legal now): undo");
     } else if (analyzeMode.load()) {
@@ -135,7 +135,7 @@ XboardEngine::Next XboardEngine::dispatch(const std::string& line, const std::st
     stopThinking();
     game.takeBack();
     const int removed = game.takeBack();
-    followGameChanges(engine.table, game);
+    followGameChanges(engine, game);
     if (removed != 0) writeLine("Error (command not legal now): remove");
   } else if (startsWith(line, "LEVEL")) {
     fixedMoveSeconds = 0;
@@ -179,7 +179,7 @@ XboardEngine::Next XboardEngine::dispatch(const std::string& line, const std::st
   } else if (line == "EDIT") {
     stopThinking();
     editMode(game, game.sideToMove, in);
-    followGameChanges(engine.table, game);
+    followGameChanges(engine, game);
   } else if (startsWith(line, "SETBOARD")) {
     setBoard(std::string_view(line).substr(8));
   } else if (startsWith(line, "POSITION ")) {
@@ -237,7 +237,7 @@ XboardEngine::Next XboardEngine::playOpponentMove(const std::string& line) {
 void XboardEngine::setBoard(std::string_view text) {
   stopThinking();
   const int result = setPositionFromText(game, text);
-  followGameChanges(engine.table, game);
+  followGameChanges(engine, game);
   // Rejected, or set up with the side not to move in check: there is no game to play either way.
   if (result == SETUP_REJECTED || result == SETUP_IN_CHECK) writeLine("tellusererror Illegal position");
 }
@@ -245,7 +245,7 @@ void XboardEngine::setBoard(std::string_view text) {
 void XboardEngine::loadPosition(const std::string& raw, size_t prefix) {
   stopThinking();
   const PositionFileResult result = loadPositionFile(game, fileNameFrom(raw, prefix));
-  followGameChanges(engine.table, game);
+  followGameChanges(engine, game);
   if (result == PositionFileResult::CANNOT_OPEN) writeLine("Quel Fichier?!");
   if (result == PositionFileResult::REJECTED) writeLine("Erreur");
 }
@@ -253,7 +253,8 @@ void XboardEngine::loadPosition(const std::string& raw, size_t prefix) {
 void XboardEngine::loadGame(const std::string& raw, size_t prefix) {
   stopThinking();
   loadGameFile(game, fileNameFrom(raw, prefix));
-  followGameChanges(engine.table, game);
+  resignCount = lastScore = 0;  // another game
+  followGameChanges(engine, game);
 }
 
 void XboardEngine::takeResult(const std::string& line) {
@@ -291,9 +292,10 @@ void XboardEngine::newGame() {
   forceMode = false;
   fixedMoveSeconds = 0;
   depthLimit = NO_DEPTH_LIMIT;
+  resignCount = lastScore = 0;
   game.newGame();
   game.buildStartMoves();
-  followGameChanges(engine.table, game);
+  followGameChanges(engine, game);
   log.writeHeader();
 }
 

@@ -117,6 +117,8 @@ class XboardEngine {
   std::atomic<bool> movePlayed{false};
   SearchLimits limits;  // of the search running now
   std::string pendingPong;
+  // The resignation rule's count of hopeless scores in a row and the score before, for one game.
+  int resignCount = 0, lastScore = 0;
 };
 
 }  // namespace tarvelo

@@ -13,7 +13,7 @@ SearchBackend defaultSearchBackend(Engine& engine) {
   backend.summary = searchSummary;
   backend.status = [&engine] { writeAnalysisStatus(engine.searchedNodes()); };
   backend.learn = [&engine](Game& game, int outcome, Color engineSide) {
-    learnFromResult(game, outcome, engineSide, engine.bookDirectory);
+    learnFromResult(game, engine.play.book.lastBookPly, outcome, engineSide, engine.bookDirectory);
   };
   return backend;
 }

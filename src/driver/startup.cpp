@@ -47,7 +47,7 @@ BookBuildRequest bookBuildRequest(Engine& engine, const EngineConfig& config) {
   request.settings.checkSearch = [&engine, seconds = config.checkSeconds](Game& game) {
     return timedCheckSearch(engine, game, seconds);
   };
-  request.settings.gameStarted = [&engine](Game& game) { followGameChanges(engine.table, game); };
+  request.settings.gameStarted = [&engine](Game& game) { followGameChanges(engine, game); };
   return request;
 }
 
@@ -168,7 +168,7 @@ int runEngine(Engine& engine, int argc, const char* const* argv, std::istream& i
   EngineConfig config;
   const StartMode mode = parseCommandLine(engine, game, collectOptions(argc, argv), files.configPath, config);
   // A game file or position file on the command line was loaded into the new game.
-  followGameChanges(engine.table, game);
+  followGameChanges(engine, game);
   switch (mode) {
     case StartMode::FAIL: return 1;
     case StartMode::ANALYSE: {

@@ -131,14 +131,14 @@ void XboardEngine::playEngineMove(ScoredMove result) {
 int XboardEngine::resignationCheck(int score) {
   int code = PLAY_OK;
   if (score < -MATE_THRESHOLD) {
-    game.resignCount = score < game.lastScore ? game.resignCount + 1 : 0;
-    if (game.resignCount == 7) code = RESIGNS;
+    resignCount = score < lastScore ? resignCount + 1 : 0;
+    if (resignCount == 7) code = RESIGNS;
   } else if (score < -HOPELESS_SCORE) {
-    if (++game.resignCount == 3) code = RESIGNS;
+    if (++resignCount == 3) code = RESIGNS;
   } else {
-    game.resignCount = 0;
+    resignCount = 0;
   }
-  game.lastScore = score;
+  lastScore = score;
   return code;
 }
 

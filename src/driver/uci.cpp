@@ -35,7 +35,7 @@ bool isUciCommand(std::string_view line) {
 UciEngine::UciEngine(Engine& engine, Game& game, EngineConfig& config, SearchBackend backend)
     : options(engine, config), engine(engine), game(game), backend(std::move(backend)) {
   // The game may come newly made or set up: the search's state follows it before the first command.
-  followGameChanges(engine.table, game);
+  followGameChanges(engine, game);
   setUciMode(true);
   thinkingOutputWas = setThinkingOutput(writeUciThinkingLine);
   postWas = postEnabled.exchange(1);
@@ -105,7 +105,7 @@ void UciEngine::newGame() {
   stopSearch();
   game.newGame();
   game.buildStartMoves();
-  followGameChanges(engine.table, game);
+  followGameChanges(engine, game);
   startText.clear();
   playedMoves.clear();
 }
@@ -157,7 +157,7 @@ void UciEngine::setPosition(const std::vector<std::string_view>& words) {
     }
     if (result == SETUP_IN_CHECK) say("position: the side not to move is in check; there is nothing to search");
   }
-  followGameChanges(engine.table, game);
+  followGameChanges(engine, game);
   startText = text;
   playedMoves.clear();
   playMoves(moves, 0);
@@ -176,6 +176,8 @@ void UciEngine::playMoves(const std::vector<std::string>& moves, size_t from) {
 }
 
 void UciEngine::go(const std::vector<std::string_view>& words) {
+  // The interface's clock runs from now: the time to set the search up counts too.
+  const int64_t asked = elapsedMs();
   if (isSearching()) {
     say("go: a search is running; stop it first");
     return;
@@ -188,6 +190,7 @@ void UciEngine::go(const std::vector<std::string_view>& words) {
   if (thread.joinable()) thread.join();
   restrictRootMoves(request.searchMoves);
   limits = searchLimits(request, game.sideToMove, options.go);
+  limits.startMs = asked;
   abortSearch = 0;
   infiniteSearch = request.infinite;
   ponderSearch = request.ponder;
@@ -283,7 +286,7 @@ std::string UciEngine::bestMoveText(ScoredMove result) const {
   // The reply the search expects, when it is legal after the move: the interface may ponder on it.
   const bool bestInList = std::any_of(game.rootMoves, game.rootMoves + countMoves(game.rootMoves),
                                       [best](ScoredMove w) { return isUsable(w) && moveOf(w) == best; });
-  if (const Move reply = moveOf(game.ponderMove); reply && bestInList) {
+  if (const Move reply = moveOf(engine.play.ponder.expectedReply); reply && bestInList) {
     Position position = game.current;
     game.positionFromGame(position);
     ScoredMove replies[MOVE_LIST_CAPACITY];

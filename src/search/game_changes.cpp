@@ -5,10 +5,31 @@
 
 namespace tarvelo {
 
-void followGameChanges(TranspositionTable& table, Game& game) {
-  if ((game.changesToFollow & GAME_RESTARTED) && table.slots) table.clear();
-  if (game.changesToFollow & POSITION_SET_UP) setExpectedLine(PvLine{});
-  if (game.changesToFollow & MOVE_TAKEN_BACK) table.generation = 0;
+namespace {
+
+// A take-back to within the first twenty half-moves lets the book be asked again.
+constexpr int BOOK_REOPENS_BELOW_PLY = 19;
+
+}  // namespace
+
+void followGameChanges(Engine& engine, Game& game) {
+  const uint8_t changes = game.changesToFollow;
+  PlayState& play = engine.play;
+  if ((changes & GAME_RESTARTED) && engine.table.slots) engine.table.clear();
+  if (changes & GAME_STARTED) {
+    play.ponder.expectedReply = 0;
+    play.book = BookUse{};
+  }
+  if (changes & POSITION_SET_UP) {
+    setExpectedLine(PvLine{});
+    play.ponder.expectedReply = play.ponder.answer = 0;
+    play.book = BookUse{};
+  }
+  if (changes & MOVE_TAKEN_BACK) {
+    engine.table.generation = 0;
+    play.ponder.expectedReply = 0;
+    if (game.halfMoveIndex <= BOOK_REOPENS_BELOW_PLY) play.book.missBudget = BOOK_MISS_BUDGET;
+  }
   game.changesToFollow = 0;
 }
 

@@ -13,8 +13,10 @@ constexpr int MAX_MULTI_PV = 16;
 
 struct SearchLimits {
   // The soft limit is the time the search means to take, the hard one the most it may take;
-  // both in milliseconds from the start of the search. Six seconds unless the caller says.
+  // both in milliseconds from the start of the search, or from `startMs` on the engine's clock
+  // when the caller gives the moment it was asked (-1: none). Six seconds unless the caller says.
   int64_t softMs = 6000, hardMs = 6000;
+  int64_t startMs = -1;
   int maxDepth = NO_DEPTH_LIMIT;  // the deepest iteration
   uint64_t nodes = NO_NODE_LIMIT;
   // A game's move may come from the opening book; analysis and pondering never consult it (nor

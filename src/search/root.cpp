@@ -88,16 +88,16 @@ int quickScoreRootMoves(SearchContext& ctx, Color side, ScoredMove* rootList, Po
 
 // Ponder record after every search: what to expect next, and the expected line moved on to the
 // planned reply.
-void finishPonderRecord(Game& game, int completedDepth) {
-  game.ponderBestMove = 0;
-  game.ponderMove = 0;
-  game.ponderTenths = 0;
-  game.ponderScore = -INFINITE_SCORE;
-  game.ponderDepth = completedDepth - 1;
+void finishPonderRecord(PonderRecord& ponder, int completedDepth) {
+  ponder.answer = 0;
+  ponder.expectedReply = 0;
+  ponder.tenths = 0;
+  ponder.score = -INFINITE_SCORE;
+  ponder.depth = completedDepth - 1;
   const PvLine line = expectedLineCopy();
   if (line[0] && line[1]) {
-    game.ponderMove = line[1];
-    if (line[2]) game.ponderBestMove = line[2];
+    ponder.expectedReply = line[1];
+    if (line[2]) ponder.answer = line[2];
   }
   shiftExpectedLine(2);
 }
@@ -170,7 +170,7 @@ struct RootSearch {
 // analysis never asks it. True when its move was put first and is the search's answer.
 bool playFromBook(Engine& engine, Game& game, ScoredMove* rootList, int total, const SearchLimits& limits) {
   if (!limits.consultBook || rootList != game.rootMoves || engine.bookDisabled ||
-      !bookMoveToFront(game, rootList, std::rand, engine.bookDirectory))
+      !bookMoveToFront(game, engine.play.book, rootList, std::rand, engine.bookDirectory))
     return false;
   SearchContext& ctx = engine.threads.main();
   currentRootMove.store(moveOf(rootList[0]), std::memory_order_relaxed);
@@ -338,7 +338,7 @@ IterationResult iterate(Engine& engine, Game& game, Color side, ScoredMove* root
   ctx.startSearch(position, side);
   ctx.nodeLimit = limits.nodes;
   ctx.clockPollMask = limits.millisecondClock ? FINE_CLOCK_POLL_MASK : ~0u;
-  setTimeLimits(limits.softMs, limits.hardMs);
+  setTimeLimits(limits.softMs, limits.hardMs, limits.startMs);
   engine.table.nextGeneration();
   if (fresh) startOrdering(ctx.ordering);
   RootSearch rs{engine, ctx, side, rootList, position, total, ASPIRATION_WINDOW, {}};
@@ -409,22 +409,23 @@ ScoredMove think(Engine& engine, Game& game, SearchLimits limits) {
   if (game.gameState != IN_PROGRESS) return ~ScoredMove(0);
   bool fresh = true;
   int startDepth = 1, previousScore = -INFINITE_SCORE;
-  if (game.lastPlayedMove != 0 && game.lastPlayedMove == game.ponderMove) {
-    game.ponderMove = 0;
-    if (game.ponderBestMove != 0) {
-      const int64_t ponderMs = int64_t(game.ponderTenths) * 100;
+  PonderRecord& ponder = engine.play.ponder;
+  if (game.lastPlayedMove != 0 && game.lastPlayedMove == ponder.expectedReply) {
+    ponder.expectedReply = 0;
+    if (ponder.answer != 0) {
+      const int64_t ponderMs = int64_t(ponder.tenths) * 100;
       if (ponderMs < limits.softMs) {
         // The opponent played the expected move: go on from the ponder search.
         limits.softMs -= ponderMs;
         limits.hardMs -= ponderMs;
         fresh = false;
-        startDepth = std::max(game.ponderDepth, 1);
-        if (std::abs(game.ponderScore) <= PONDER_SCORE_LIMIT) previousScore = game.ponderScore;
-        moveToFront(game.rootMoves, game.ponderBestMove);
-      } else if (findUsable(game.rootMoves, game.ponderBestMove) >= 0) {
+        startDepth = std::max(ponder.depth, 1);
+        if (std::abs(ponder.score) <= PONDER_SCORE_LIMIT) previousScore = ponder.score;
+        moveToFront(game.rootMoves, ponder.answer);
+      } else if (findUsable(game.rootMoves, ponder.answer) >= 0) {
         // Pondering already took the whole budget: play its answer at once.
-        const Move answer = moveOf(game.ponderBestMove);
-        finishPonderRecord(game, game.ponderDepth);
+        const Move answer = moveOf(ponder.answer);
+        finishPonderRecord(ponder, ponder.depth);
         return answer;
       }
     }
@@ -434,22 +435,23 @@ ScoredMove think(Engine& engine, Game& game, SearchLimits limits) {
   *engine.threads.main().repetitions = *game.repetitions;
   const IterationResult result =
       iterate(engine, game, game.sideToMove, game.rootMoves, previousScore, startDepth, limits, fresh, game.current);
-  finishPonderRecord(game, result.completedDepth);
+  finishPonderRecord(ponder, result.completedDepth);
   const ScoredMove chosen = firstUsableMove(game.rootMoves);
   return chosen ? withScore(chosen, result.score) : 0;
 }
 
 Move ponder(Engine& engine, Game& game, const SearchLimits& limits) {
   if (game.gameState != IN_PROGRESS) return 0;
-  if (game.ponderMove == 0) return game.ponderBestMove;
-  if (findUsable(game.rootMoves, game.ponderMove) < 0) return 0;
+  PonderRecord& ponder = engine.play.ponder;
+  if (ponder.expectedReply == 0) return ponder.answer;
+  if (findUsable(game.rootMoves, ponder.expectedReply) < 0) return 0;
 
   const Color side = game.sideToMove;
   Position position = game.current;
   game.positionFromGame(position);
-  const bool irreversible = game.isIrreversible(game.ponderMove);
+  const bool irreversible = game.isIrreversible(ponder.expectedReply);
   ScoredMove replies[MOVE_LIST_CAPACITY];
-  const uint32_t result = makeMoveFor(side, replies, game.ponderMove, false, position);
+  const uint32_t result = makeMoveFor(side, replies, ponder.expectedReply, false, position);
   if ((result & ILLEGAL_MARK) || (result & (RESULT_MATE | RESULT_STALEMATE))) return 0;
   RepetitionTable& repetitions = *engine.threads.main().repetitions;
   repetitions = *game.repetitions;
@@ -458,11 +460,11 @@ Move ponder(Engine& engine, Game& game, const SearchLimits& limits) {
 
   bool fresh = true;
   int startDepth = 1, previousScore = -INFINITE_SCORE;
-  if (game.ponderBestMove != 0) {
+  if (ponder.answer != 0) {
     fresh = false;
-    startDepth = std::max(game.ponderDepth, 1);
-    if (std::abs(game.ponderScore) <= PONDER_SCORE_LIMIT) previousScore = game.ponderScore;
-    moveToFront(replies, game.ponderBestMove);
+    startDepth = std::max(ponder.depth, 1);
+    if (std::abs(ponder.score) <= PONDER_SCORE_LIMIT) previousScore = ponder.score;
+    moveToFront(replies, ponder.answer);
   }
   const int64_t start = elapsedMs();
   SearchLimits untimed = SearchLimits::toDepth(limits.maxDepth);
@@ -470,11 +472,11 @@ Move ponder(Engine& engine, Game& game, const SearchLimits& limits) {
   const IterationResult searched =
       iterate(engine, game, ~side, replies, previousScore, startDepth, untimed, fresh, position);
   const ScoredMove best = firstUsableMove(replies);
-  game.ponderBestMove = moveOf(best);
-  game.ponderTenths = int((elapsedMs() - start) / 100);
-  game.ponderDepth = searched.completedDepth;
-  game.ponderScore = best ? scoreOf(best) : -INFINITE_SCORE;
-  return game.ponderBestMove;
+  ponder.answer = moveOf(best);
+  ponder.tenths = int((elapsedMs() - start) / 100);
+  ponder.depth = searched.completedDepth;
+  ponder.score = best ? scoreOf(best) : -INFINITE_SCORE;
+  return ponder.answer;
 }
 
 void searchAsHelper(SearchContext& ctx, Color side, std::vector<ScoredMove> rootList, Position position,
@@ -510,7 +512,7 @@ void searchAsHelper(SearchContext& ctx, Color side, std::vector<ScoredMove> root
 
 FixedDepthResult searchPosition(Engine& engine, Game& game, SearchLimits limits) {
   limits.consultBook = false;
-  game.ponderMove = game.ponderBestMove = 0;
+  engine.play.ponder.expectedReply = engine.play.ponder.answer = 0;
   abortSearch.store(0, std::memory_order_relaxed);
 
   FixedDepthResult result;
@@ -518,7 +520,7 @@ FixedDepthResult searchPosition(Engine& engine, Game& game, SearchLimits limits)
   result.move = moveOf(chosen);
   result.score = scoreOf(chosen);
   result.nodes = engine.searchedNodes();
-  result.depth = game.ponderDepth + 1;
+  result.depth = engine.play.ponder.depth + 1;
   const PvLine line = displayLineCopy();
   for (Move m : line) {
     if (!m) break;
@@ -536,7 +538,7 @@ void clearHashTables(Engine& engine) {
   engine.threads.forEach([](SearchContext& ctx) { clearPawnTable(ctx.pawnCache); });
 }
 
-void resetSearchState(Engine& engine, Game& game) {
+void resetSearchState(Engine& engine) {
   clearHashTables(engine);
   engine.threads.forEach([](SearchContext& ctx) {
     ctx.ordering.clear();
@@ -544,9 +546,7 @@ void resetSearchState(Engine& engine, Game& game) {
   });
   clearAllLines();
   bestScore.store(NO_SCORE, std::memory_order_relaxed);
-  game.ponderMove = game.ponderBestMove = 0;
-  game.ponderTenths = game.ponderDepth = 0;
-  game.ponderScore = -INFINITE_SCORE;
+  engine.play.ponder = PonderRecord{};
 }
 
 }  // namespace tarvelo

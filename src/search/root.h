@@ -59,6 +59,6 @@ void clearHashTables(Engine& engine);
 // Forgets everything earlier searches left behind: transposition and pawn tables with the
 // generation, history, killers, counter-moves, the expected and logged lines and the ponder
 // record. Two searches after a reset behave identically.
-void resetSearchState(Engine& engine, Game& game);
+void resetSearchState(Engine& engine);
 
 }  // namespace tarvelo

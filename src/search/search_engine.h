@@ -1,5 +1,5 @@
 // The engine's search machinery as one object: the transposition table, the endgame tables, the
-// search threads and the book setting. The program makes one and hands it to everything that
+// search threads, the book setting and what it keeps between its moves in a game. The program makes one and hands it to everything that
 // searches or configures; tests and tools make their own, so no search state is process-wide.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hash/transposition.h"
+#include "search/play_state.h"
 #include "search/threads.h"
 #include "tablebase/probe.h"
 
@@ -29,6 +30,8 @@ class Engine {
   bool bookDisabled = false;
   // Where the opening book is: empty for the working directory.
   std::string bookDirectory;
+  // What it keeps between its moves in the game it plays.
+  PlayState play;
 };
 
 }  // namespace tarvelo

@@ -18,11 +18,11 @@ constexpr int SCORE_DROP = -132;
 
 }  // namespace
 
-void setTimeLimits(int64_t soft, int64_t hard) {
+void setTimeLimits(int64_t soft, int64_t hard, int64_t startMs) {
   softLimit = soft;
   hardLimit = hard;
   softTimeUp = false;
-  timeStart = elapsedMs();
+  timeStart = startMs >= 0 ? startMs : elapsedMs();
 }
 
 void checkTime() {

@@ -15,8 +15,9 @@ struct IterationStats {
   int iterationComplete = 0;     // every root move of this iteration was searched
 };
 
-// Limits in milliseconds, counted from now.
-void setTimeLimits(int64_t softMs, int64_t hardMs);
+// Limits in milliseconds, counted from `startMs` on the clock of elapsedMs, or from now when it is
+// negative.
+void setTimeLimits(int64_t softMs, int64_t hardMs, int64_t startMs = -1);
 // Called from the tree every 50000 nodes: notes the soft limit and raises abortSearch at the
 // hard one.
 void checkTime();

@@ -215,15 +215,15 @@ TEST(GameRecord, HistoryGrowsPastEightyAndShrinksOnNewGame) {
 // The game marks what state kept beside it must follow, and only when the change happened.
 TEST(GameRecord, ChangesAreMarkedForTheSearchToFollow) {
   Game game;
-  EXPECT_EQ(game.changesToFollow, GAME_RESTARTED);  // made as a new game
+  EXPECT_EQ(game.changesToFollow, GAME_RESTARTED | GAME_STARTED);  // made as a new game
   struct Case {
     const char* name;
     void (*change)(Game&);
     uint8_t marks;
   };
   for (const Case& c : {
-           Case{"new game", [](Game& g) { g.newGame(); }, GAME_RESTARTED},
-           Case{"same game again", [](Game& g) { g.newGame(false); }, 0},
+           Case{"new game", [](Game& g) { g.newGame(); }, GAME_RESTARTED | GAME_STARTED},
+           Case{"same game again", [](Game& g) { g.newGame(false); }, GAME_STARTED},
            Case{"set-up", [](Game& g) { setPositionFromText(g, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"); }, POSITION_SET_UP},
            Case{"set-up in check", [](Game& g) { setPositionFromText(g, "4k3/8/8/8/8/8/8/4K2r b - - 0 1"); },
                 POSITION_SET_UP},

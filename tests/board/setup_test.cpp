@@ -219,12 +219,9 @@ TEST(Setup, NothingOfThePreviousGameSurvives) {
   // occurrence must count as the first.
   for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"})
     game.playMove(parseCoordinateMove(m, game.sideToMove));
-  game.ponderMove = 1234;
-  game.lastBookPly = 5;
   ASSERT_EQ(setPositionFromText(game, START), 0);
-  EXPECT_EQ(game.ponderMove, 0u);
   EXPECT_EQ(game.lastPlayedMove, 0u);
-  EXPECT_EQ(game.lastBookPly, -1);
+  EXPECT_NE(game.changesToFollow & POSITION_SET_UP, 0);  // the play state's owner forgets its part
   EXPECT_EQ(game.halfMoveIndex, -1);
   EXPECT_TRUE(game.startedFromSetup);
   EXPECT_EQ(game.playMove(parseCoordinateMove("g1f3", WHITE)), PLAY_OK);

@@ -83,12 +83,9 @@ TEST(BookRecord, TicketsAndWeightedChoice) {
   BookEntry entry = BookEntry::forKey(START_KEY);
   entry.slots[0] = {0, 0, E2E4};
   entry.slots[1] = {4, 8, D2D4};
-  Game& game = startedGame();
   static int drawn;
   const BookRandom fixed = [] { return drawn; };
-  for (drawn = 0; drawn < 34; ++drawn)
-    EXPECT_EQ(pickBookMove(game, entry, fixed), drawn % 17 < 6 ? E2E4 : D2D4) << drawn;
-  EXPECT_EQ(game.lastBookPly, 0);
+  for (drawn = 0; drawn < 34; ++drawn) EXPECT_EQ(pickBookMove(entry, fixed), drawn % 17 < 6 ? E2E4 : D2D4) << drawn;
 
   struct Case {
     BookSlot slot;
@@ -107,21 +104,18 @@ TEST(BookRecord, CandidatesEndAtTheFirstEmptySlot) {
   entry.slots[0] = {0, 0, E2E4};
   entry.slots[2] = {0, 0, D2D4};
   EXPECT_EQ(countCandidates(entry), 1);
-  Game& game = startedGame();
   for (int r : {0, 1, 5, 11, 54}) {
     static int drawn;
     drawn = r;
-    EXPECT_EQ(pickBookMove(game, entry, [] { return drawn; }), E2E4);
+    EXPECT_EQ(pickBookMove(entry, [] { return drawn; }), E2E4);
   }
   entry.slots[0] = {};
-  game.lastBookPly = -1;
-  EXPECT_EQ(pickBookMove(game, entry, [] { return 0; }), NO_MOVE);
-  EXPECT_EQ(game.lastBookPly, -1);  // nothing chosen, nothing changed
+  EXPECT_EQ(pickBookMove(entry, [] { return 0; }), NO_MOVE);
   // Oversized statistics cannot overrun anything: every draw maps to a move.
   entry.slots[0] = {1, 65000, E2E4};
   entry.slots[1] = {1, 65000, D2D4};
   static int big;
-  for (big = 0; big < 200; ++big) EXPECT_NE(pickBookMove(game, entry, [] { return big; }), NO_MOVE);
+  for (big = 0; big < 200; ++big) EXPECT_NE(pickBookMove(entry, [] { return big; }), NO_MOVE);
 }
 
 class BookLookupTest : public InTempDirectory {};

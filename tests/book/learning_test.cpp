@@ -37,8 +37,7 @@ class LearningTest : public InTempDirectory {
 
 TEST_F(LearningTest, CreditsTheEnginesOwnMovesOnce) {
   playAndWriteBook("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4");
-  game.lastBookPly = 5;
-  learnFromResult(game, LEARN_WIN, BLACK);
+  learnFromResult(game, 5, LEARN_WIN, BLACK);
   const std::string bytes = readFile(BOOK_FILE_NAME);
   for (size_t ply = 0; ply < 7; ++ply) {
     const bool credited = ply == 1 || ply == 3 || ply == 5;
@@ -69,38 +68,33 @@ TEST_F(LearningTest, ResultsAndCeilings) {
 TEST_F(LearningTest, NothingWithoutBookMovesOrRecords) {
   playAndWriteBook("d2d4 d7d5 c2c4");
   const std::string before = readFile(BOOK_FILE_NAME);
-  game.lastBookPly = -1;
-  learnFromResult(game, LEARN_WIN, WHITE);
+  learnFromResult(game, -1, LEARN_WIN, WHITE);
   EXPECT_EQ(readFile(BOOK_FILE_NAME), before);
 
   // Positions the book does not hold gain no record.
   writeFile(BOOK_FILE_NAME, rawRecord("8/8/8/8/8/8/8/K6k/ w - -", {{1, 1, 1}}));
-  game.lastBookPly = 2;
-  learnFromResult(game, LEARN_WIN, WHITE);
+  learnFromResult(game, 2, LEARN_WIN, WHITE);
   EXPECT_EQ(readFile(BOOK_FILE_NAME).size(), 100u);
 }
 
 TEST_F(LearningTest, ReplayStopsAtTheGameItself) {
   // A book ply beyond the moves played (left from elsewhere) credits only what was played.
   playAndWriteBook("e2e4 e7e5");
-  game.lastBookPly = 9;
-  learnFromResult(game, LEARN_DRAW, WHITE);
+  learnFromResult(game, 9, LEARN_DRAW, WHITE);
   EXPECT_EQ(creditedSlot(readFile(BOOK_FILE_NAME), 0), (RawSlot{4, 3, E2E4}));
 
   // A game set up from a position teaches nothing, even when its moves fit the book.
   const std::string before = readFile(BOOK_FILE_NAME);
   ASSERT_EQ(setPositionFromText(game, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 0);
   ASSERT_EQ(game.playMove(parseCoordinateMove("e2e4", WHITE)), PLAY_OK);
-  game.lastBookPly = 0;
-  learnFromResult(game, LEARN_WIN, WHITE);
+  learnFromResult(game, 0, LEARN_WIN, WHITE);
   EXPECT_EQ(readFile(BOOK_FILE_NAME), before);
 }
 
 TEST_F(LearningTest, EnPassantSquareAndFlaglessMovesInTheKey) {
   playAndWriteBook("e2e4 d7d5 e4e5 f7f5 e5f6 g8f6 g1f3 b8c6 f1e2 c8f5 e1g1");
   EXPECT_EQ(keys[4], "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR/ w KQkq f6");
-  game.lastBookPly = 10;
-  learnFromResult(game, LEARN_WIN, WHITE);
+  learnFromResult(game, 10, LEARN_WIN, WHITE);
   const std::string bytes = readFile(BOOK_FILE_NAME);
   // The book stores en passant and castling without their flags, as coordinate lines give them.
   EXPECT_EQ(creditedSlot(bytes, 4).games, 4u);
@@ -113,23 +107,21 @@ TEST_F(LearningTest, BooksThatMustNotBeWritten) {
   playAndWriteBook("e2e4 e7e5");
   writeFile(BOOK_FILE_NAME, readFile(BOOK_FILE_NAME) + "frag");
   const std::string truncated = readFile(BOOK_FILE_NAME);
-  game.lastBookPly = 1;
-  learnFromResult(game, LEARN_WIN, WHITE);
+  learnFromResult(game, 1, LEARN_WIN, WHITE);
   EXPECT_EQ(readFile(BOOK_FILE_NAME), truncated);
 
   // Learning goes to the book the probe reads: a readable Tarvelo.bo2 that cannot be written
   // is not replaced by Mini.bo2.
   playAndWriteBook("e2e4 e7e5", FALLBACK_BOOK_FILE_NAME);
-  game.lastBookPly = 1;
   const std::string mini = readFile(FALLBACK_BOOK_FILE_NAME);
   std::filesystem::permissions(BOOK_FILE_NAME, std::filesystem::perms::owner_read);
-  learnFromResult(game, LEARN_WIN, WHITE);
+  learnFromResult(game, 1, LEARN_WIN, WHITE);
   EXPECT_EQ(readFile(FALLBACK_BOOK_FILE_NAME), mini);
   EXPECT_EQ(readFile(BOOK_FILE_NAME), truncated);
 
   // With Tarvelo.bo2 missing, Mini.bo2 learns.
   std::filesystem::remove(BOOK_FILE_NAME);
-  learnFromResult(game, LEARN_WIN, WHITE);
+  learnFromResult(game, 1, LEARN_WIN, WHITE);
   EXPECT_EQ(creditedSlot(readFile(FALLBACK_BOOK_FILE_NAME), 0), (RawSlot{4, 4, E2E4}));
 }
 

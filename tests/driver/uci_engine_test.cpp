@@ -367,7 +367,7 @@ class UciEngineTest : public ::testing::Test {
       ++searches;
       if (blockingThink)
         while (!abortSearch.load()) std::this_thread::sleep_for(1ms);
-      if (scriptedPonderMove) g.ponderMove = *scriptedPonderMove;
+      if (scriptedPonderMove) search.play.ponder.expectedReply = *scriptedPonderMove;
       if (scriptedMove) return *scriptedMove;
       return firstUsableMove(g.rootMoves);
     };
@@ -442,8 +442,8 @@ TEST_F(UciEngineTest, TheGameGoesOnWithWhatTheSearchKnows) {
   Move seenLast = NO_MOVE, seenExpected = NO_MOVE;
   backend.think = [&](Game& g, const SearchLimits&) -> ScoredMove {
     seenLast = g.lastPlayedMove;
-    seenExpected = g.ponderMove;
-    g.ponderMove = move("e7e5");  // what a search leaves for the move after
+    seenExpected = search.play.ponder.expectedReply;
+    search.play.ponder.expectedReply = move("e7e5");  // what a search leaves for the move after
     return move("g1f3");
   };
   engine = std::make_unique<UciEngine>(search, game, config, backend);

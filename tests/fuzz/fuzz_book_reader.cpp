@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BookEntry entry = decodeBookEntry(record);
     for (int draw = 0; draw < 60; ++draw) {
       drawn = draw;
-      const Move move = pickBookMove(game, entry, nextDraw);
+      const Move move = pickBookMove(entry, nextDraw);
       bool offered = move == NO_MOVE && countCandidates(entry) == 0;
       for (int i = 0; i < countCandidates(entry); ++i) offered |= entry.slots[size_t(i)].move == move;
       if (!offered) fail("a move the record does not offer");
@@ -67,12 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A short game from the book, then learning from its result.
   game.newGame();
   game.buildStartMoves();
+  BookUse use;
   for (int ply = 0; ply < 6 && game.gameState == IN_PROGRESS; ++ply) {
-    if (!bookMoveToFront(game, game.rootMoves, std::rand)) break;
+    if (!bookMoveToFront(game, use, game.rootMoves, std::rand)) break;
     if (!isUsable(game.rootMoves[0])) fail("an unusable word played from the book");
     if (game.playMove(game.rootMoves[0]) < 0) fail("a book move the game rejects");
   }
-  learnFromResult(game, size % 3, Color(size & 1));
+  learnFromResult(game, use.lastBookPly, size % 3, Color(size & 1));
   const std::string after = readAll();
   if (after.size() != size) fail("learning changed the book's length");
   if (size % BOOK_RECORD_SIZE != 0 && after != bytes) fail("learning wrote into a book with a fragment");

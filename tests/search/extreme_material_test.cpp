@@ -39,7 +39,7 @@ class ExtremeMaterialTest : public ::testing::Test {
     setTimeLimits(UNLIMITED_MS, UNLIMITED_MS);
   }
   FixedDepthResult searchFresh(int depth) {
-    resetSearchState(engine, game);
+    resetSearchState(engine);
     return searchFixedDepth(engine, game, depth);
   }
   Engine engine;

@@ -27,17 +27,17 @@ TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
 
   // Thinking on the opponent's time searches another position than the game's: no probe, so no
   // miss is spent.
-  game.ponderMove = parseCoordinateMove("e2e4", WHITE);
+  engine.play.ponder.expectedReply = parseCoordinateMove("e2e4", WHITE);
   abortSearch = 0;
   EXPECT_NE(ponder(engine, game, limits), NO_MOVE);
-  EXPECT_EQ(game.bookMissBudget, 10);
-  EXPECT_EQ(game.lastBookPly, -1);
+  EXPECT_EQ(engine.play.book.missBudget, 10);
+  EXPECT_EQ(engine.play.book.lastBookPly, -1);
 
   // The game's own search does ask, and misses here.
-  game.ponderMove = game.ponderBestMove = 0;
+  engine.play.ponder = PonderRecord{};
   abortSearch = 0;
   EXPECT_TRUE(isUsable(think(engine, game, limits)));
-  EXPECT_EQ(game.bookMissBudget, 9);
+  EXPECT_EQ(engine.play.book.missBudget, 9);
 
   // With a book, a hit is played without a search: score 1.
   writeFile(BOOK_FILE_NAME, rawRecord(START_KEY, {{0, 0, G1F3}}));
@@ -51,19 +51,19 @@ TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
   SearchLimits analysis = limits;
   analysis.consultBook = false;
   analysis.analysis = true;
-  game.bookMissBudget = 1;
+  engine.play.book.missBudget = 1;
   abortSearch = 0;
   EXPECT_TRUE(isUsable(think(engine, game, analysis)));
   EXPECT_GT(engine.searchedNodes(), 1u);
-  EXPECT_EQ(game.bookMissBudget, 1);
-  game.bookMissBudget = 9;
+  EXPECT_EQ(engine.play.book.missBudget, 1);
+  engine.play.book.missBudget = 9;
 
   // An engine with its book disabled does not ask: no miss is spent where the book has nothing.
   std::filesystem::remove(BOOK_FILE_NAME);
   engine.bookDisabled = true;
   abortSearch = 0;
   EXPECT_TRUE(isUsable(think(engine, game, limits)));
-  EXPECT_EQ(game.bookMissBudget, 9);
+  EXPECT_EQ(engine.play.book.missBudget, 9);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(engine.table.allocate(TEST_HASH_BITS), TEST_HASH_BITS);
-    resetSearchState(engine, game);
+    resetSearchState(engine);
     setDrawScore(0);
     abortSearch.store(0);
     // Searches below the root poll the clock from the first node: give them limits they cannot reach.
@@ -48,10 +48,10 @@ class SearchTest : public ::testing::Test {
   }
   void setUp(const std::string& fen) {
     ASSERT_EQ(setPositionFromText(game, fen), 0) << fen;
-    followGameChanges(engine.table, game);
+    followGameChanges(engine, game);
   }
   FixedDepthResult searchFresh(int depth) {
-    resetSearchState(engine, game);
+    resetSearchState(engine);
     return searchFixedDepth(engine, game, depth);
   }
   bool isUsableRootMove(uint32_t move) const {
@@ -162,7 +162,7 @@ TEST_F(SearchTest, EnginesShareNoTables) {
   ASSERT_GT(filled, 0);
   Engine other;
   ASSERT_EQ(other.table.allocate(TEST_HASH_BITS), TEST_HASH_BITS);
-  resetSearchState(other, game);
+  resetSearchState(other);
   EXPECT_EQ(engine.table.hashFullPermill(), filled);
   const FixedDepthResult second = searchFixedDepth(other, game, 5);
   EXPECT_EQ(second.nodes, first.nodes);
@@ -303,7 +303,7 @@ TEST_F(SearchTest, NodeLimitStopsTheSearchAtItsCount) {
                         {0, 0}};
   for (const Case& c : cases) {
     setUp(fen);
-    resetSearchState(engine, game);
+    resetSearchState(engine);
     SearchLimits limits = SearchLimits::toDepth(5);
     limits.nodes = c.limit;
     const FixedDepthResult limited = searchPosition(engine, game, limits);
@@ -357,7 +357,7 @@ TEST_F(SearchTest, RandomPositionsAlwaysGiveAUsableMove) {
 
     // The same position under a clock that runs out in the middle of an iteration.
     setClockSource(steppingClock);
-    resetSearchState(engine, game);
+    resetSearchState(engine);
     SearchLimits limits;
     limits.softMs = limits.hardMs = 100;
     abortSearch.store(0);
@@ -389,15 +389,15 @@ TEST_F(SearchTest, PonderingOnTheExpectedReply) {
   setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
   const ScoredMove ours = think(engine, game, SearchLimits::toDepth(4));
   ASSERT_TRUE(isUsableRootMove(ours));
-  ASSERT_NE(game.ponderMove, 0u);
+  ASSERT_NE(engine.play.ponder.expectedReply, 0u);
   ASSERT_EQ(game.playMove(moveOf(ours)), PLAY_OK);
 
-  const Move expected = game.ponderMove;
+  const Move expected = engine.play.ponder.expectedReply;
   abortSearch.store(0);  // as the driver does before it ponders
   const Move answer = ponder(engine, game, SearchLimits::toDepth(4));
   ASSERT_NE(answer, 0u);
-  EXPECT_EQ(game.ponderBestMove, answer);
-  EXPECT_EQ(game.ponderDepth, 4);
+  EXPECT_EQ(engine.play.ponder.answer, answer);
+  EXPECT_EQ(engine.play.ponder.depth, 4);
 
   // The opponent plays the expected move and pondering already used the whole budget: the
   // pondered answer is played at once, without a search.
@@ -415,7 +415,7 @@ TEST_F(SearchTest, PonderingOnTheExpectedReply) {
 TEST_F(SearchTest, PonderHitWithTimeLeftContinuesTheSearch) {
   setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
   ASSERT_EQ(game.playMove(moveOf(think(engine, game, SearchLimits::toDepth(3)))), PLAY_OK);
-  const Move expected = game.ponderMove;
+  const Move expected = engine.play.ponder.expectedReply;
   abortSearch.store(0);
   ASSERT_NE(ponder(engine, game, SearchLimits::toDepth(3)), 0u);
   ASSERT_EQ(game.playMove(expected), PLAY_OK);

@@ -33,8 +33,8 @@ class SearchThreadsTest : public ::testing::Test {
   void TearDown() override { abortSearch.store(0); }
   void setUp(const char* fen) {
     ASSERT_EQ(setPositionFromText(game, fen), 0) << fen;
-    followGameChanges(engine.table, game);
-    resetSearchState(engine, game);
+    followGameChanges(engine, game);
+    resetSearchState(engine);
   }
   std::string text(Move move) const { return formatCoordinateMove(move); }
   Engine engine;
@@ -102,7 +102,7 @@ TEST_F(SearchThreadsTest, StopEndsEveryThread) {
     abortSearch.store(0);
     if (pondering) {
       ASSERT_EQ(game.playMove(moveOf(think(engine, game, SearchLimits::toDepth(2)))), PLAY_OK);
-      ASSERT_NE(game.ponderMove, NO_MOVE);
+      ASSERT_NE(engine.play.ponder.expectedReply, NO_MOVE);
       abortSearch.store(0);  // the search above raised it at its depth limit
     }
     Move found = NO_MOVE;

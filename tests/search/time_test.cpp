@@ -48,6 +48,19 @@ TEST_F(TimeTest, PollSetsTheSoftFlagAndAbortsAtTheHardLimit) {
   }
 }
 
+// Limits may count from the moment the search was asked for, before the search was set up.
+TEST_F(TimeTest, LimitsCountFromTheMomentGiven) {
+  fakeNow = 1'000'000;
+  setTimeLimits(100, 150, fakeNow - 40);  // asked 40 ms ago
+  fakeNow += 60;
+  checkTime();
+  EXPECT_TRUE(softTimeIsUp());
+  EXPECT_EQ(abortSearch.load(), 0);
+  fakeNow += 50;
+  checkTime();
+  EXPECT_EQ(abortSearch.load(), 1);
+}
+
 // A search on the opponent's time: its limits wait for the opponent's move, then count from
 // the search's start.
 TEST_F(TimeTest, SuspendedLimitsCountFromTheStartOnceResumed) {
