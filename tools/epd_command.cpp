@@ -128,7 +128,7 @@ int runEpd(const EpdOptions& options) {
     for (const std::string& t : r.avoid) avoid.push_back(moveText(game, t));
 
     resetSearchState(engine);
-    abortSearch.store(0);
+    engine.control.stop.store(0);
     const ScoredMove result = think(engine, game, searchLimitsOf(options.search));
     const bool found = result != 0 && result != ~ScoredMove(0);
     const std::string played = found ? formatCoordinateMove(moveOf(result)) : "none";

@@ -36,10 +36,10 @@ int runSearch(const SearchCommandOptions& options) {
     std::fprintf(stderr, "search: illegal position: %s\n", options.fen.c_str());
     return 1;
   }
-  postEnabled.store(1);
-  setThinkingOutput(writeToolThinkingLine);
+  engine.control.post.store(1);
+  engine.control.setThinkingOutput(writeToolThinkingLine);
   resetSearchState(engine);
-  abortSearch.store(0);
+  engine.control.stop.store(0);
 
   const ScoredMove result = think(engine, game, searchLimitsOf(options.search, DEFAULT_SECONDS));
   const bool found = result != 0 && result != ~ScoredMove(0);

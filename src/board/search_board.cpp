@@ -7,7 +7,6 @@
 
 namespace tarvelo {
 
-std::atomic<int> drawScore{0};
 
 void SearchBoard::setRoot(Position& pos, Color side) {
   recomputeDerived(pos);

@@ -49,9 +49,8 @@ struct SearchState {
 };
 static_assert(sizeof(SearchState) == 120, "the record's 27 words and the men key");
 
-// Value of a draw for the side searching, in engine units: an engine setting that the "NAME"
-// command may change while a search runs, hence atomic.
-extern std::atomic<int> drawScore;
+// The draw score of a board outside any engine's search.
+inline const std::atomic<int> NO_DRAW_SCORE{0};
 
 // Values kept from the root of a search for the evaluation and the search: the root's material
 // and counts, where its kings stood, and the piece-square tables built from them.
@@ -78,6 +77,9 @@ struct SearchBoard {
   Bitboard pawns[2];  // the men of each colour that are pawns now (not promoted)
   RootReference root;
   Color rootSide = WHITE;  // side to move at the root
+  // Value of a draw for the side searching, in engine units: the engine's setting, which the
+  // "NAME" command may change while a search runs, hence atomic.
+  const std::atomic<int>* drawScore = &NO_DRAW_SCORE;
 
   Bitboard allMen() const { return occupied[WHITE] | occupied[BLACK]; }
 
@@ -91,12 +93,12 @@ struct SearchBoard {
 
   // The draw score seen from White: drawScore when White searches, its negation otherwise.
   int drawScoreForWhite() const {
-    const int d = drawScore.load(std::memory_order_relaxed);
+    const int d = drawScore->load(std::memory_order_relaxed);
     return rootSide == WHITE ? d : -d;
   }
   // The score of a draw in a node where `side` is to move.
   int drawValue(Color side) const {
-    const int d = drawScore.load(std::memory_order_relaxed);
+    const int d = drawScore->load(std::memory_order_relaxed);
     return side == rootSide ? d : -d;
   }
 

@@ -18,7 +18,7 @@ StartMode parseCommandLine(Engine& engine, Game& game, const std::vector<Option>
     if (slash != std::string::npos && !config.tablebasePath.empty())
       config.tablebasePath = tablePathFrom(configFileName.substr(0, slash), config.tablebasePath);
   }
-  setDrawScore(config.drawScore);
+  engine.setDrawScore(config.drawScore);
   engine.threads.setCount(config.threads);
 
   bool analysis = false, tablesAllocated = false;

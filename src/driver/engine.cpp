@@ -4,6 +4,7 @@
 
 #include "board/notation.h"
 #include "board/setup.h"
+#include "driver/clock_commands.h"
 #include "driver/numbers.h"
 #include "driver/output.h"
 #include "search/game_changes.h"
@@ -158,9 +159,9 @@ XboardEngine::Next XboardEngine::dispatch(const std::string& line, const std::st
   } else if (line == ".") {
     backend.status();
   } else if (line == "POST") {
-    postEnabled = 1;
+    engine.control.post = 1;
   } else if (line == "NOPOST") {
-    postEnabled = 0;
+    engine.control.post = 0;
   } else if (line == "HARD") {
     ponderEnabled = 1;
   } else if (line == "EASY") {
@@ -199,7 +200,7 @@ XboardEngine::Next XboardEngine::dispatch(const std::string& line, const std::st
     const std::string name = line.substr(4);
     for (const char* strong : {"CRAFTY", "ANMON", "YACE", "RUFFIAN"})
       if (name.find(strong) != std::string::npos) {
-        setDrawScore(100);
+        engine.setDrawScore(100);
         break;
       }
   } else if (startsWith(line, "RESULT")) {

@@ -13,7 +13,7 @@
 
 #include "board/game.h"
 #include "driver/game_log.h"
-#include "driver/time_budget.h"
+#include "search/time_budget.h"
 #include "search/limits.h"
 #include "search/search_engine.h"
 

@@ -7,14 +7,19 @@ namespace tarvelo {
 
 namespace {
 
-std::mutex outputMutex;
-OutputCapture captureHook;
-bool uciMode = false;
+// Standard output is one for the whole process: its lock, the tests' capture and the protocol's
+// mode are kept with it.
+struct StandardOutput {
+  std::mutex mutex;
+  OutputCapture capture;
+  bool uciMode = false;
+};
+StandardOutput standardOutput;
 
-// Called with outputMutex held.
+// Called with the output's mutex held.
 void emit(std::string_view text) {
-  if (captureHook) {
-    captureHook(std::string(text));
+  if (standardOutput.capture) {
+    standardOutput.capture(std::string(text));
     return;
   }
   std::string line(text);
@@ -26,8 +31,8 @@ void emit(std::string_view text) {
 }  // namespace
 
 void writeLine(std::string_view text) {
-  std::lock_guard lock(outputMutex);
-  if (!uciMode) {
+  std::lock_guard lock(standardOutput.mutex);
+  if (!standardOutput.uciMode) {
     emit(text);
     return;
   }
@@ -39,18 +44,18 @@ void writeLine(std::string_view text) {
 }
 
 void setUciMode(bool on) {
-  std::lock_guard lock(outputMutex);
-  uciMode = on;
+  std::lock_guard lock(standardOutput.mutex);
+  standardOutput.uciMode = on;
 }
 
 void writeUciLine(std::string_view text) {
-  std::lock_guard lock(outputMutex);
+  std::lock_guard lock(standardOutput.mutex);
   emit(text);
 }
 
 void setOutputCapture(OutputCapture capture) {
-  std::lock_guard lock(outputMutex);
-  captureHook = std::move(capture);
+  std::lock_guard lock(standardOutput.mutex);
+  standardOutput.capture = std::move(capture);
 }
 
 }  // namespace tarvelo

@@ -29,8 +29,8 @@ namespace {
 // The builder's search of the position after a new move, with the engine's time control: its
 // score for the side to move.
 int timedCheckSearch(Engine& engine, Game& game, int checkSeconds) {
-  abortSearch.store(0, std::memory_order_relaxed);
-  postEnabled.store(0, std::memory_order_relaxed);
+  engine.control.stop.store(0, std::memory_order_relaxed);
+  engine.control.post.store(0, std::memory_order_relaxed);
   game.lastPlayedMove = 0;  // no pondering result may be reused
   SearchLimits limits;
   limits.softMs = limits.hardMs = std::min(int64_t(checkSeconds) * 1000, UNLIMITED_MS);
@@ -151,7 +151,7 @@ int runEngine(Engine& engine, int argc, const char* const* argv, std::istream& i
     }
   }
   setBookMessageSink(writeLine);
-  setThinkingOutput(writeXboardThinkingLine);
+  engine.control.setThinkingOutput(writeXboardThinkingLine);
   Game game;
   GameLog log;
   const std::string invocation = argc > 0 && argv[0] ? argv[0] : "";
@@ -173,7 +173,7 @@ int runEngine(Engine& engine, int argc, const char* const* argv, std::istream& i
     case StartMode::FAIL: return 1;
     case StartMode::ANALYSE: {
       if (!startTablebases(engine, config)) return 1;
-      postEnabled = 1;
+      engine.control.post = 1;
       SearchLimits limits;
       limits.softMs = limits.hardMs = config.analysisMs;
       think(engine, game, limits);

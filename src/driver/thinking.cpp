@@ -22,10 +22,10 @@ void sleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::millis
 
 SearchLimits XboardEngine::searchLimits() const {
   const bool analysing = analyzeMode.load() != 0;
-  const TimeBudget budget = computeTimeBudget(analysing, timeControl, game.halfMoveIndex);
+  const MoveTimes times = xboardMoveTimes(analysing, timeControl, game.halfMoveIndex);
   SearchLimits next;
-  next.softMs = int64_t(budget.targetTime) * 100;
-  next.hardMs = int64_t(budget.maxTime) * 100;
+  next.softMs = times.softMs;
+  next.hardMs = times.hardMs;
   if (fixedMoveSeconds > 0 && !analysing) next.softMs = next.hardMs = int64_t(fixedMoveSeconds * 1000 + 0.5);
   next.maxDepth = depthLimit;
   next.consultBook = !analysing;
@@ -46,7 +46,7 @@ void XboardEngine::startThinking() {
   if (thread.joinable()) thread.join();
   forceMode = false;
   engineSide = game.sideToMove;
-  abortSearch = 0;
+  engine.control.stop = 0;
   limits = searchLimits();
   movePlayed.store(false, std::memory_order_relaxed);
   // Raised before the thread exists, so that a stop arriving at once finds it up.
@@ -63,13 +63,13 @@ void XboardEngine::stopThinking() {
   if (isThinking()) {
     std::unique_lock lock(handshake);
     stopRequested = 1;
-    abortSearch = 1;
+    engine.control.requestStop();
     handshakeChanged.notify_all();
     // The flag is raised again at every poll: the thread may have cleared it to start pondering
     // just before it saw the stop request. The thread's end wakes the wait at once.
     while (isThinking()) {
       handshakeChanged.wait_for(lock, std::chrono::milliseconds(STOP_POLL_MS));
-      abortSearch = 1;
+      engine.control.requestStop();
     }
     stopRequested = 0;
   }
@@ -91,7 +91,7 @@ void XboardEngine::thinkMain(bool mayPonder) {
                                   [this] { return stopRequested.load() != 0; });
       }
       if (!stopRequested.load()) {
-        abortSearch = 0;
+        engine.control.stop = 0;
         backend.ponder(game, limits);
       }
     }

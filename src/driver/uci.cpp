@@ -37,15 +37,15 @@ UciEngine::UciEngine(Engine& engine, Game& game, EngineConfig& config, SearchBac
   // The game may come newly made or set up: the search's state follows it before the first command.
   followGameChanges(engine, game);
   setUciMode(true);
-  thinkingOutputWas = setThinkingOutput(writeUciThinkingLine);
-  postWas = postEnabled.exchange(1);
+  thinkingOutputWas = engine.control.setThinkingOutput(writeUciThinkingLine);
+  postWas = engine.control.post.exchange(1);
 }
 
 UciEngine::~UciEngine() {
   stopSearch();
-  suspendTimeLimits(false);
-  setThinkingOutput(thinkingOutputWas);
-  postEnabled = postWas;
+  engine.time.suspend(false);
+  engine.control.setThinkingOutput(thinkingOutputWas);
+  engine.control.post = postWas;
   setUciMode(false);
 }
 
@@ -177,7 +177,7 @@ void UciEngine::playMoves(const std::vector<std::string>& moves, size_t from) {
 
 void UciEngine::go(const std::vector<std::string_view>& words) {
   // The interface's clock runs from now: the time to set the search up counts too.
-  const int64_t asked = elapsedMs();
+  const int64_t asked = engine.control.elapsedMs();
   if (isSearching()) {
     say("go: a search is running; stop it first");
     return;
@@ -191,10 +191,10 @@ void UciEngine::go(const std::vector<std::string_view>& words) {
   restrictRootMoves(request.searchMoves);
   limits = searchLimits(request, game.sideToMove, options.go);
   limits.startMs = asked;
-  abortSearch = 0;
+  engine.control.stop = 0;
   infiniteSearch = request.infinite;
   ponderSearch = request.ponder;
-  suspendTimeLimits(ponderSearch);
+  engine.time.suspend(ponderSearch);
   {
     std::lock_guard lock(resultMutex);
     holdResult = infiniteSearch || ponderSearch;
@@ -205,7 +205,7 @@ void UciEngine::go(const std::vector<std::string_view>& words) {
   } catch (const std::system_error&) {
     // No thread: the search runs here, so nothing could stop it; it gets a time of its own.
     say("go: no thread for the search; searching without waiting for stop");
-    suspendTimeLimits(false);
+    engine.time.suspend(false);
     if (limits.hardMs == UNLIMITED_MS) limits.softMs = limits.hardMs = FALLBACK_MS;
     releaseResult();
     searchMain();
@@ -232,7 +232,7 @@ void UciEngine::ponderHit() {
   }
   // The limits now count, from the start of the search: pondering used the budget as it went.
   ponderSearch = false;
-  suspendTimeLimits(false);
+  engine.time.suspend(false);
   if (!infiniteSearch) releaseResult();
 }
 
@@ -249,7 +249,7 @@ void UciEngine::setOption(std::string_view text) {
 
 void UciEngine::stopSearch() {
   if (!thread.joinable()) return;
-  abortSearch = 1;
+  engine.control.requestStop();
   releaseResult();
   thread.join();
 }

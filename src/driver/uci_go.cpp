@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "driver/numbers.h"
-#include "driver/time_budget.h"
+#include "search/time_budget.h"
 #include "driver/uci_text.h"
 #include "search/root.h"
 #include "search/search_control.h"
@@ -80,7 +80,7 @@ SearchLimits searchLimits(const GoRequest& request, Color sideToMove, const GoSe
     limits.softMs = limits.hardMs = std::max(1, request.moveTime);
   } else if (ownTime >= 0) {
     const int increment = sideToMove == WHITE ? request.whiteIncrement : request.blackIncrement;
-    const MoveTimes times = uciClockBudget(ownTime, increment, request.movesToGo, settings.moveOverheadMs);
+    const MoveTimes times = uciMoveTimes(ownTime, increment, request.movesToGo, settings.moveOverheadMs);
     limits.softMs = times.softMs;
     limits.hardMs = times.hardMs;
   }

@@ -98,7 +98,7 @@ std::vector<std::string> UciOptions::declarations() const {
       checkDeclaration(OWN_BOOK, !engine.bookDisabled),
       "option name " + std::string(TABLE_PATH) + " type string default " + path,
       spinDeclaration(CACHE, cache),
-      spinDeclaration(DRAW_SCORE, drawScore.load(std::memory_order_relaxed) / 4),
+      spinDeclaration(DRAW_SCORE, engine.drawScore.load(std::memory_order_relaxed) / 4),
       spinDeclaration(THREADS, engine.threads.count()),
       spinDeclaration(MOVE_OVERHEAD, go.moveOverheadMs),
       spinDeclaration(MULTI_PV, go.multiPv),
@@ -161,7 +161,7 @@ OptionChange UciOptions::set(std::string_view text) {
   } else if (sameName(name, DRAW_SCORE.name)) {
     if (!readSpin(DRAW_SCORE, value, number, notes)) return change;
     config.drawScore = number * 4;
-    setDrawScore(config.drawScore);
+    engine.setDrawScore(config.drawScore);
   } else if (sameName(name, THREADS.name)) {
     if (!readSpin(THREADS, value, number, notes)) return change;
     config.threads = number;

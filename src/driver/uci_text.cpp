@@ -79,10 +79,10 @@ void writeUciThinkingLine(const ThinkingFigures& figures) {
   info.selectiveDepth = figures.selectiveDepth;
   info.score = figures.score;
   info.nodes = figures.nodes;
-  info.milliseconds = elapsedMs() - searchStartTime.load(std::memory_order_relaxed);
+  info.milliseconds = figures.milliseconds;
   info.hashFull = figures.hashFull;
   info.multiPv = figures.multiPv;
-  info.line = figures.line ? *figures.line : displayLineCopy();
+  info.line = figures.line;
   writeUciLine(uciInfoText(info));
 }
 

@@ -7,6 +7,4 @@ namespace tarvelo {
 
 void writeXboardThinkingLine(const ThinkingFigures& figures) { writeLine(thinkingLineText(figures)); }
 
-void writeAnalysisStatus(uint32_t nodes) { writeLine(analysisStatusText(nodes)); }
-
 }  // namespace tarvelo

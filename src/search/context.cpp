@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-#include "search/search_control.h"
 
 namespace tarvelo {
 
-SearchContext::SearchContext(TranspositionTable& table, Tablebases& tablebases)
-    : table(table), tablebases(tablebases), repetitions(std::make_unique<RepetitionTable>()), stop(&abortSearch) {
+SearchContext::SearchContext(const EngineTables& engine)
+    : table(engine.table), tablebases(engine.tablebases), repetitions(std::make_unique<RepetitionTable>()) {
+  board.drawScore = &engine.drawScore;
   clearRepetitions(*repetitions);
 }
 
 void SearchContext::startSearch(Position& root, Color side) {
   board.setRoot(root, side);
   fitPawnCache();
-  evalCache.startSearch();
+  evalCache.startSearch(board);
 }
 
 void SearchContext::fitPawnCache() {

@@ -20,8 +20,18 @@
 
 namespace tarvelo {
 
+class SearchControl;
+class TimeManager;
+
+// What every search thread refers to in its engine.
+struct EngineTables {
+  TranspositionTable& table;
+  Tablebases& tablebases;
+  const std::atomic<int>& drawScore;
+};
+
 struct SearchContext {
-  SearchContext(TranspositionTable& table, Tablebases& tablebases);
+  explicit SearchContext(const EngineTables& engine);
 
   // Starts a search of `root` for `side`: recomputes the root's derived values on `root`, builds
   // the board's root tables and forgets the previous search's evaluations.
@@ -42,11 +52,13 @@ struct SearchContext {
   // path marked as the search enters them.
   std::unique_ptr<RepetitionTable> repetitions;
 
-  // Polled at every node: the interface's stop for the main thread, the main thread's signal for
-  // a helper.
-  const std::atomic<int>* stop;
-  // Only the main thread polls the clock and the node limit; helpers end when it does.
-  bool reportsAndDecides = true;
+  // Polled at every node: the engine's stop for the main thread, the main thread's signal for a
+  // helper.
+  const std::atomic<int>* stop = nullptr;
+  // Only the main thread polls the clock and the node limit (helpers end when it does): it has the
+  // engine's control, whose stop it raises, and time manager; a helper has neither.
+  SearchControl* control = nullptr;
+  TimeManager* time = nullptr;
   // The main thread stops its search once it has counted this many nodes, and polls the clock at
   // every multiple of TIME_CHECK_INTERVAL and wherever the node count has no bit of this mask.
   uint64_t nodeLimit = NO_NODE_LIMIT;

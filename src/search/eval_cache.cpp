@@ -15,8 +15,8 @@ uint8_t packCastling(const int32_t* rights) {
 
 }  // namespace
 
-void EvalCache::startSearch() {
-  searchDrawScore = drawScore.load(std::memory_order_relaxed);
+void EvalCache::startSearch(const SearchBoard& board) {
+  searchDrawScore = board.drawScore->load(std::memory_order_relaxed);
   if (++epoch == 0) {  // the epoch byte came round: entries of its first use must go
     std::memset(static_cast<void*>(entries), 0, sizeof entries);
     epoch = 1;
@@ -25,7 +25,8 @@ void EvalCache::startSearch() {
 
 template <Color Us>
 int EvalCache::evaluate(const SearchBoard& board, PawnTable& pawnCache, SearchState& s) {
-  if (drawScore.load(std::memory_order_relaxed) != searchDrawScore) return tarvelo::evaluate(board, pawnCache, Us, s);
+  if (board.drawScore->load(std::memory_order_relaxed) != searchDrawScore)
+    return tarvelo::evaluate(board, pawnCache, Us, s);
   const int phase = gamePhase(s.phase, board.pieceSquare, s.castleRights, s.pieceCount, s.pawnCount);
   const int delayDifference = s.blackRestoreDelay - s.whiteRestoreDelay;
   const uint8_t castling = packCastling(s.castleRights);

@@ -31,8 +31,9 @@ static_assert(sizeof(EvalCacheEntry) == 16);
 constexpr uint32_t EVAL_CACHE_MASK = (1u << 14) - 1;
 
 struct EvalCache {
-  // Forgets every value: to be called once the new search's tables and root values are set.
-  void startSearch();
+  // Forgets every value: to be called once the new search's tables and root values are set on
+  // `board`.
+  void startSearch(const SearchBoard& board);
 
   // evaluate(board, pawnCache, Us, state) through the cache; like it, writes the node's phase
   // into `state`.

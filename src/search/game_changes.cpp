@@ -21,7 +21,7 @@ void followGameChanges(Engine& engine, Game& game) {
     play.book = BookUse{};
   }
   if (changes & POSITION_SET_UP) {
-    setExpectedLine(PvLine{});
+    engine.control.setExpectedLine(PvLine{});
     play.ponder.expectedReply = play.ponder.answer = 0;
     play.book = BookUse{};
   }

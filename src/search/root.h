@@ -1,5 +1,5 @@
-// The top of the search: choosing a move, thinking on the opponent's time, and the
-// iterative-deepening loop over the root move list.
+// The entries of the search: choosing a move for the game, thinking on the opponent's time, a
+// search of a position within given limits, and forgetting what earlier searches left.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +7,12 @@
 
 #include "board/game.h"
 #include "board/score.h"
-#include "search/context.h"
+#include "search/iterate.h"
 #include "search/limits.h"
+#include "search/root_list.h"
 #include "search/search_engine.h"
 
 namespace tarvelo {
-
-constexpr int ASPIRATION_WINDOW = 200;
-constexpr int MAX_ITERATION_DEPTH = 40;
 
 // Chooses a move for the side to move within `limits`: the move in the low 16 bits, its score
 // in the high 16 bits (1 for a book move); all bits set when the game is over.
@@ -24,22 +22,6 @@ ScoredMove think(Engine& engine, Game& game, SearchLimits limits);
 // `limits`, whose other limits do not count); returns the best answer found (0 when nothing
 // could be pondered).
 Move ponder(Engine& engine, Game& game, const SearchLimits& limits);
-
-// A helper thread's search of the root the main search set up (`rootList`, 0-terminated):
-// iterations from depth 1 + `depthOffset` over every usable move with a full window for the first
-// and null windows for the rest, until its context's stop signal. Its results reach the main
-// search through the transposition table only.
-void searchAsHelper(SearchContext& ctx, Color side, std::vector<ScoredMove> rootList, Position position,
-                    int depthOffset, bool fresh);
-
-// Root list operations.
-void sortRootMoves(ScoredMove* list);
-void resetRootScores(ScoredMove* list);
-bool isMateScore(int score);
-bool singleLegalMove(ScoredMove* list);
-int countMoves(const ScoredMove* list);
-// The first usable entry (bit 15 clear), or 0 when there is none.
-ScoredMove firstUsableMove(const ScoredMove* list);
 
 // A search of the game's position within `limits`, never from the book.
 struct FixedDepthResult {
@@ -57,8 +39,8 @@ FixedDepthResult searchFixedDepth(Engine& engine, Game& game, int depth);
 void clearHashTables(Engine& engine);
 
 // Forgets everything earlier searches left behind: transposition and pawn tables with the
-// generation, history, killers, counter-moves, the expected and logged lines and the ponder
-// record. Two searches after a reset behave identically.
+// generation, history, killers, counter-moves, the published lines and the ponder record. Two
+// searches after a reset behave identically.
 void resetSearchState(Engine& engine);
 
 }  // namespace tarvelo

@@ -1,35 +1,100 @@
 #include "search/search_control.h"
 
-#include <algorithm>
-#include <chrono>
+#include <cstdio>
+
+#include "board/notation.h"
 
 namespace tarvelo {
 
-std::atomic<int> abortSearch{0};
-std::atomic<uint32_t> currentRootMove{0};
-std::atomic<int> rootMovesLeft{0};
-std::atomic<int> rootMovesTotal{0};
-std::atomic<int> iterationDepth{0};
-std::atomic<int64_t> searchStartTime{0};
-std::atomic<int> postEnabled{0};
+SearchControl::SearchControl() = default;
 
-namespace {
-
-const std::chrono::steady_clock::time_point programStart = std::chrono::steady_clock::now();
-std::atomic<ClockSource> clockSource{nullptr};
-
-}  // namespace
-
-void setDrawScore(int64_t score) {
-  drawScore.store(int(std::clamp<int64_t>(score, -DRAW_SCORE_LIMIT, DRAW_SCORE_LIMIT)), std::memory_order_relaxed);
-}
-
-int64_t elapsedMs() {
+int64_t SearchControl::elapsedMs() const {
   if (ClockSource source = clockSource.load(std::memory_order_relaxed)) return source();
-  auto since = std::chrono::steady_clock::now() - programStart;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - origin).count();
 }
 
-void setClockSource(ClockSource source) { clockSource.store(source, std::memory_order_relaxed); }
+void SearchControl::publishLine(const PvLine& line) {
+  std::lock_guard lock(linesMutex);
+  saved = expected;
+  expected = line;
+  displayed = line;
+}
+
+void SearchControl::publishSingleMove(Move move) {
+  PvLine line{};
+  line[0] = moveOf(move);
+  publishLine(line);
+}
+
+void SearchControl::saveExpectedLine() {
+  std::lock_guard lock(linesMutex);
+  saved = expected;
+}
+
+void SearchControl::restoreExpectedLine() {
+  std::lock_guard lock(linesMutex);
+  expected = saved;
+}
+
+PvLine SearchControl::expectedLine() const {
+  std::lock_guard lock(linesMutex);
+  return expected;
+}
+
+PvLine SearchControl::displayedLine() const {
+  std::lock_guard lock(linesMutex);
+  return displayed;
+}
+
+void SearchControl::setExpectedLine(const PvLine& line) {
+  std::lock_guard lock(linesMutex);
+  expected = line;
+}
+
+void SearchControl::shiftExpectedLine(int count) {
+  std::lock_guard lock(linesMutex);
+  PvLine shifted{};
+  for (int i = count; i < PV_LINE_WORDS; ++i) shifted[size_t(i - count)] = expected[size_t(i)];
+  expected = shifted;
+}
+
+void SearchControl::clearLines() {
+  std::lock_guard lock(linesMutex);
+  expected.fill(0);
+  saved.fill(0);
+  displayed.fill(0);
+  logged.fill(0);
+}
+
+std::string SearchControl::logSummary() {
+  std::lock_guard lock(linesMutex);
+  if (displayed == logged) return {};
+  std::string out = formatScore(bestScore.load(std::memory_order_relaxed));
+  for (Move move : displayed) {
+    if (!move) break;
+    out += formatCoordinateMove(move);
+    out += ' ';
+  }
+  logged = displayed;
+  return out;
+}
+
+std::string SearchControl::statusText(uint32_t nodes) const {
+  const int64_t hundredths = (elapsedMs() - searchStartTime.load(std::memory_order_relaxed)) / 10;
+  char text[80];
+  std::snprintf(text, sizeof text, "stat01: %d %u %d %d %d ", int(hundredths), unsigned(nodes),
+                iterationDepth.load(std::memory_order_relaxed), rootMovesLeft.load(std::memory_order_relaxed),
+                rootMovesTotal.load(std::memory_order_relaxed));
+  return text + formatCoordinateMove(currentRootMove.load(std::memory_order_relaxed));
+}
+
+void SearchControl::thinkingLine(ThinkingFigures figures) const {
+  if (post.load(std::memory_order_relaxed) != 1) return;
+  const ThinkingOutput output = thinkingOutput.load(std::memory_order_relaxed);
+  if (!output) return;
+  if (figures.multiPv == 0) figures.line = displayedLine();
+  figures.milliseconds = elapsedMs() - searchStartTime.load(std::memory_order_relaxed);
+  output(figures);
+}
 
 }  // namespace tarvelo

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
-#include "search/root.h"
+#include "search/iterate.h"
+#include "search/root_list.h"
 #include "search/search_control.h"
+#include "search/time.h"
 
 namespace tarvelo {
 
-SearchThreads::SearchThreads(TranspositionTable& table, Tablebases& tablebases) : table(table), tablebases(tablebases) {
-  contexts.push_back(std::make_unique<SearchContext>(table, tablebases));
+SearchThreads::SearchThreads(const EngineTables& engine, SearchControl& control, TimeManager& time) : engine(engine) {
+  auto& lead = *contexts.emplace_back(std::make_unique<SearchContext>(engine));
+  lead.stop = &control.stop;
+  lead.control = &control;
+  lead.time = &time;
 }
 
 SearchThreads::~SearchThreads() { stopHelpers(); }
@@ -18,9 +23,8 @@ void SearchThreads::setCount(int count) {
   contexts.resize(size_t(count));
   for (size_t i = 1; i < contexts.size(); ++i)
     if (!contexts[i]) {
-      contexts[i] = std::make_unique<SearchContext>(table, tablebases);
+      contexts[i] = std::make_unique<SearchContext>(engine);
       contexts[i]->stop = &helpersStop;
-      contexts[i]->reportsAndDecides = false;
     }
 }
 

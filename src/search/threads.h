@@ -19,8 +19,8 @@ constexpr int MAX_SEARCH_THREADS = 64;
 
 class SearchThreads {
  public:
-  // One thread searching with the engine's `table` and `tablebases`.
-  SearchThreads(TranspositionTable& table, Tablebases& tablebases);
+  // One thread searching with the engine's tables, polling the engine's stop and clock.
+  SearchThreads(const EngineTables& engine, SearchControl& control, TimeManager& time);
   ~SearchThreads();
   SearchThreads(const SearchThreads&) = delete;
   SearchThreads& operator=(const SearchThreads&) = delete;
@@ -50,8 +50,7 @@ class SearchThreads {
   }
 
  private:
-  TranspositionTable& table;
-  Tablebases& tablebases;
+  EngineTables engine;
   std::vector<std::unique_ptr<SearchContext>> contexts;
   std::vector<std::thread> helpers;
   std::atomic<int> helpersStop{0};

@@ -1,43 +1,32 @@
 #include "search/time.h"
 
-#include <atomic>
-
 #include "search/search_control.h"
 
 namespace tarvelo {
 
 namespace {
 
-int64_t softLimit = 0, hardLimit = 0;  // milliseconds
-bool softTimeUp = false;
-int64_t timeStart = 0;
-std::atomic<bool> limitsSuspended{false};
-
 // A score that fell by more than a third of a pawn since the last iteration.
 constexpr int SCORE_DROP = -132;
 
 }  // namespace
 
-void setTimeLimits(int64_t soft, int64_t hard, int64_t startMs) {
+void TimeManager::start(int64_t soft, int64_t hard, int64_t startMs) {
   softLimit = soft;
   hardLimit = hard;
   softTimeUp = false;
-  timeStart = startMs >= 0 ? startMs : elapsedMs();
+  timeStart = startMs >= 0 ? startMs : control.elapsedMs();
 }
 
-void checkTime() {
+void TimeManager::check() {
   if (limitsSuspended.load(std::memory_order_relaxed)) return;
-  const int64_t elapsed = elapsedMs() - timeStart;
+  const int64_t elapsed = control.elapsedMs() - timeStart;
   if (elapsed >= softLimit) softTimeUp = true;
-  if (elapsed >= hardLimit) abortSearch.store(1, std::memory_order_relaxed);
+  if (elapsed >= hardLimit) control.requestStop();
 }
 
-bool softTimeIsUp() { return softTimeUp; }
-
-void suspendTimeLimits(bool suspended) { limitsSuspended.store(suspended, std::memory_order_relaxed); }
-
-bool shouldStop(int scoreChange, int depth, const IterationStats& stats) {
-  if (abortSearch.load(std::memory_order_relaxed)) return true;
+bool TimeManager::shouldStop(int scoreChange, int depth, const IterationStats& stats) const {
+  if (control.stopRequested()) return true;
   const bool scoreHolds = scoreChange >= SCORE_DROP;
   if (softTimeUp && scoreHolds && stats.changesThisIteration <= 2) return true;
   if (stats.iterationComplete && stats.easyMove && stats.changesThisSearch == 0 && depth >= 8) return true;

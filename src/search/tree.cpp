@@ -306,10 +306,10 @@ int enteredNode(SearchContext& ctx, Move move, int captured, int flags, int dept
 
 template <Color Us>
 int search(SearchContext& ctx, Move move, int flags, int depth, int alpha, int beta, const SearchState& parent) {
-  if (ctx.reportsAndDecides) {
+  if (ctx.control) {
     const uint32_t nodes = ctx.nodes.load(std::memory_order_relaxed);
-    if (nodes % TIME_CHECK_INTERVAL == 0 || (nodes & ctx.clockPollMask) == 0) checkTime();
-    if (nodes >= ctx.nodeLimit) abortSearch.store(1, std::memory_order_relaxed);
+    if (nodes % TIME_CHECK_INTERVAL == 0 || (nodes & ctx.clockPollMask) == 0) ctx.time->check();
+    if (nodes >= ctx.nodeLimit) ctx.control->requestStop();
   }
   if (ctx.stop->load(std::memory_order_relaxed)) throw SearchAborted{};
   SearchState state = parent;

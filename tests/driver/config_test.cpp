@@ -138,7 +138,6 @@ class StartUp : public ::testing::Test {
   }
   void TearDown() override {
     setOutputCapture(nullptr);
-    setDrawScore(0);
     std::filesystem::remove_all(dir);
   }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
@@ -160,7 +159,7 @@ class StartUp : public ::testing::Test {
 TEST_F(StartUp, PlainStartReadsTheConfiguration) {
   EXPECT_EQ(start({}), StartMode::PLAY);
   EXPECT_EQ(engine.table.bits, 19);
-  EXPECT_EQ(drawScore.load(), 200);
+  EXPECT_EQ(engine.drawScore.load(), 200);
   EXPECT_TRUE(printed.empty());
 }
 

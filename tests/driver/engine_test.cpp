@@ -26,10 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A search that waits for the stop flag, as an unlimited search or a ponder search does.
-void waitForStop() {
-  while (!abortSearch.load()) std::this_thread::sleep_for(1ms);
-}
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -75,6 +71,10 @@ class EngineTest : public ::testing::Test {
     log.flush();
     std::ifstream in(dir / "game.log");
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // A search that waits for the stop flag, as an unlimited search or a ponder search does.
+  void waitForStop() {
+    while (!search.control.stopRequested()) std::this_thread::sleep_for(1ms);
   }
   void waitIdle() {
     for (int i = 0; i < 500 && engine->isThinking(); ++i) std::this_thread::sleep_for(2ms);
@@ -361,15 +361,15 @@ TEST_F(EngineTest, ResultsAreLearnedOnlyWhenDecided) {
 
 TEST_F(EngineTest, OpponentNamesThatSetTheDrawScore) {
   start();
-  setDrawScore(0);
+  search.setDrawScore(0);
   send({"name Someone"});
-  EXPECT_EQ(drawScore.load(), 0);
+  EXPECT_EQ(search.drawScore.load(), 0);
   send({"name Yace 1.0"});
-  EXPECT_EQ(drawScore.load(), 100);
-  setDrawScore(0);
+  EXPECT_EQ(search.drawScore.load(), 100);
+  search.setDrawScore(0);
   send({"namexcrafty"});
-  EXPECT_EQ(drawScore.load(), 100);
-  setDrawScore(0);
+  EXPECT_EQ(search.drawScore.load(), 100);
+  search.setDrawScore(0);
 }
 
 TEST_F(EngineTest, PingWhileThinkingAndStopWithQuestionMark) {
@@ -437,7 +437,7 @@ TEST_F(EngineTest, AnalysisPrintsNoMove) {
 TEST_F(EngineTest, GoRightAfterTheMoveIsNeverLost) {
   for (const bool pondering : {false, true}) {
     SCOPED_TRACE(pondering ? "pondering" : "not pondering");
-    backend.moved = pondering ? std::function<void()>() : std::function<void()>(waitForStop);
+    backend.moved = pondering ? std::function<void()>() : std::function<void()>([this] { waitForStop(); });
     start();
     searches = 0;
     ponderStarted = false;

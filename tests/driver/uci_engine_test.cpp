@@ -221,7 +221,6 @@ class UciOptionsTest : public ::testing::Test {
     engine.table.allocate(19);
     config.hashBits = 19;
   }
-  ~UciOptionsTest() override { setDrawScore(0); }
   Engine engine;
   EngineConfig config;
   UciOptions options;
@@ -253,11 +252,11 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   EXPECT_EQ(config.tablebaseCacheBytes, 16 * 1048576);
   EXPECT_EQ(engine.tablebases.cache().slotCount(), 16 * 1048576 / 8260);
   options.set("name Draw Score value -30");
-  EXPECT_EQ(drawScore.load(), -120);
+  EXPECT_EQ(engine.drawScore.load(), -120);
   EXPECT_EQ(config.drawScore, -120);
   change = options.set("name Draw Score value 8000");
   EXPECT_EQ(change.notes, std::vector<std::string>{"setoption: Draw Score 8000 is out of range, 7999 used"});
-  EXPECT_EQ(drawScore.load(), 31996);
+  EXPECT_EQ(engine.drawScore.load(), 31996);
   EXPECT_TRUE(options.set("name Threads value 2").notes.empty());
   EXPECT_EQ(engine.threads.count(), 2);
   EXPECT_EQ(config.threads, 2);
@@ -280,7 +279,7 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
     EXPECT_FALSE(change.tablesReallocated) << text;
   }
   EXPECT_EQ(config.tablebaseCacheBytes, 16 * 1048576);
-  EXPECT_EQ(drawScore.load(), 31996);
+  EXPECT_EQ(engine.drawScore.load(), 31996);
   EXPECT_TRUE(options.ponder);
   EXPECT_EQ(engine.table.bits, 20);
   EXPECT_EQ(engine.threads.count(), 2);
@@ -318,7 +317,7 @@ TEST_F(UciOptionsTest, TablePathRegistersTheTables) {
 TEST_F(UciOptionsTest, DeclarationsShowTheSettingsInUse) {
   config.tablebasePath = "/tb";
   config.tablebaseCacheBytes = 0;  // the tables' own minimum of one megabyte
-  setDrawScore(100);
+  engine.setDrawScore(100);
   engine.bookDisabled = true;
   EXPECT_EQ(options.declarations(), (std::vector<std::string>{
                                         "option name Hash type spin default 8 min 8 max 256",
@@ -366,7 +365,7 @@ class UciEngineTest : public ::testing::Test {
       seen = limits;
       ++searches;
       if (blockingThink)
-        while (!abortSearch.load()) std::this_thread::sleep_for(1ms);
+        while (!search.control.stopRequested()) std::this_thread::sleep_for(1ms);
       if (scriptedPonderMove) search.play.ponder.expectedReply = *scriptedPonderMove;
       if (scriptedMove) return *scriptedMove;
       return firstUsableMove(g.rootMoves);
@@ -647,16 +646,16 @@ TEST_F(UciEngineTest, PonderHitLetsTheLimitsCount) {
   std::atomic<bool> searchEnded{false};
   backend.think = [&](Game&, const SearchLimits& limits) -> ScoredMove {
     searchEnded = false;
-    setTimeLimits(limits.softMs, limits.hardMs);
-    while (!abortSearch.load()) {
-      checkTime();
+    search.time.start(limits.softMs, limits.hardMs, limits.startMs);
+    while (!search.control.stopRequested()) {
+      search.time.check();
       std::this_thread::sleep_for(1ms);
     }
     searchEnded = true;
     return move("e2e4");
   };
   engine = std::make_unique<UciEngine>(search, game, config, backend);
-  setClockSource(steppingClock);
+  search.control.setClockSource(steppingClock);
   send({"go wtime 300000 btime 300000"});
   EXPECT_EQ(out.wait(1), std::vector<std::string>{"bestmove e2e4"});
   waitIdle();
@@ -668,7 +667,7 @@ TEST_F(UciEngineTest, PonderHitLetsTheLimitsCount) {
   send({"ponderhit"});
   EXPECT_EQ(out.wait(1), std::vector<std::string>{"bestmove e2e4"});
   waitIdle();
-  setClockSource(nullptr);
+
 }
 
 TEST_F(UciEngineTest, CommandsThatChangeTheGameStopTheSearchFirst) {

@@ -18,11 +18,9 @@ class EvaluateTest : public ::testing::Test {
   Game game;
   SearchBoard board;
   PawnTable noPawnCache;  // computed every time
-  int savedDraw = 0;
+  std::atomic<int> drawScore{0};  // the engine's setting, which the board reads
 
-  // The draw score is an engine setting: put back what the other tests expect.
-  void SetUp() override { savedDraw = drawScore.load(); }
-  void TearDown() override { drawScore.store(savedDraw); }
+  void SetUp() override { board.drawScore = &drawScore; }
 
   int evaluate(Color side, SearchState& s) { return tarvelo::evaluate(board, noPawnCache, side, s); }
 

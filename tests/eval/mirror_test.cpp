@@ -103,17 +103,14 @@ class MirrorTest : public ::testing::Test {
   Game game;
   SearchBoard board;
   PawnTable pawnCache;
-  int savedDraw = 0;
+  std::atomic<int> drawScore{120};  // the engine's setting: a draw score that differs between the colours
   int fired[TERM_COUNT] = {};
   int compared = 0;
 
-  // The draw score is an engine setting: put back what the other tests expect.
   void SetUp() override {
     ASSERT_TRUE(allocatePawnTable(pawnCache, 16));
-    savedDraw = drawScore.load();
-    drawScore.store(120);  // a draw score that differs between the colours
+    board.drawScore = &drawScore;
   }
-  void TearDown() override { drawScore.store(savedDraw); }
 
   // Evaluates the position on `board` and its mirror, built on a board of its own.
   void expectMirrorEqual(Color side, const SearchState& state, const std::string& where) {
@@ -124,6 +121,7 @@ class MirrorTest : public ::testing::Test {
     record(t);
 
     SearchBoard m;
+    m.drawScore = &drawScore;
     for (int& square : m.squarePiece) square = EMPTY;
     for (int i = 0; i < 32; ++i) {
       const int square = board.pieceSquare[i], kind = board.pieceKind[i];

@@ -25,14 +25,14 @@ using testkit::prepareRoot;
 class EvalCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setDrawScore(0);
+    board.drawScore = &drawScore;
     ASSERT_TRUE(allocatePawnTable(pawnCache, 19));
   }
   SearchState root(const char* fen) {
     EXPECT_EQ(setPositionFromText(game, fen), 0) << fen;
     Position pos = game.current;
     SearchState s = prepareRoot(board, pos, game.sideToMove);
-    cache->startSearch();
+    cache->startSearch(board);
     return s;
   }
   int cached(Color side, SearchState& s) {
@@ -41,6 +41,7 @@ class EvalCacheTest : public ::testing::Test {
   int evaluate(Color side, SearchState& s) { return tarvelo::evaluate(board, pawnCache, side, s); }
   Game game;
   SearchBoard board;
+  std::atomic<int> drawScore{0};
   PawnTable pawnCache;
   std::unique_ptr<EvalCache> cache = std::make_unique<EvalCache>();
 };

@@ -34,9 +34,9 @@ class ExtremeMaterialTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(engine.table.allocate(19), 19);
-    setDrawScore(0);
-    abortSearch.store(0);
-    setTimeLimits(UNLIMITED_MS, UNLIMITED_MS);
+    engine.setDrawScore(0);
+    engine.control.stop.store(0);
+    engine.time.start(UNLIMITED_MS, UNLIMITED_MS);
   }
   FixedDepthResult searchFresh(int depth) {
     resetSearchState(engine);

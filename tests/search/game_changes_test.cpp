@@ -26,20 +26,20 @@ class GameChangesTest : public ::testing::Test {
     game.buildStartMoves();
     followGameChanges(engine, game);
   }
-  void TearDown() override { clearAllLines(); }
+  void TearDown() override { engine.control.clearLines(); }
   // A table entry, an expected line and a table generation, as a search leaves them.
   void searchLeftItsState() {
     table.storeEntry(table.slots[5], 12345, 678, 0, NO_MOVE, BOUND_EXACT, 3, 0);
     PvLine line{};
     line[0] = parseCoordinateMove("e2e4", WHITE);
-    setExpectedLine(line);
+    engine.control.setExpectedLine(line);
     table.generation = 7;
     engine.play.ponder.expectedReply = E7E5;
     engine.play.ponder.answer = G1F3;
     engine.play.book = {3, 2};
   }
   bool entryHeld() const { return table.entryBound(table.slots[5].load()) == BOUND_EXACT; }
-  bool lineHeld() const { return expectedLineCopy()[0] != 0; }
+  bool lineHeld() const { return engine.control.expectedLine()[0] != 0; }
   static constexpr Move E7E5 = 0x9334, G1F3 = 0x0546;  // any two moves will do
   Engine engine;
   TranspositionTable& table = engine.table;

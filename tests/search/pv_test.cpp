@@ -30,19 +30,16 @@ void buildLine(PvChains& chains, const std::vector<const char*>& moves) {
 class PvTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clearAllLines();
     setOutputCapture([this](const std::string& line) { lines.push_back(line); });
-    setThinkingOutput(writeXboardThinkingLine);
+    control.setThinkingOutput(writeXboardThinkingLine);
   }
-  void TearDown() override {
-    setOutputCapture(nullptr);
-    setThinkingOutput(nullptr);
-    setClockSource(nullptr);
-    postEnabled.store(0);
-  }
+  void TearDown() override { setOutputCapture(nullptr); }
+  // Publishes the chains' line as the search does after a root result.
+  void publish() { control.publishLine(rootLine(chains)); }
   Game game;  // builds the tables the notation needs
   std::vector<std::string> lines;
   PvChains chains;
+  SearchControl control;
 };
 
 TEST_F(PvTest, ScoreTexts) {
@@ -64,49 +61,57 @@ TEST_F(PvTest, ThinkingLineColumns) {
     const char* text;
   };
   buildLine(chains, {"e2e4", "e7e5", "g1f3"});
-  publishPv(chains);
   for (Case c : {Case{{-7, 1234, 0, 3}, "3  -1   100    1234 e2e4 e7e5 g1f3 "},    // -7 / 4 truncates to -1
                  Case{{32699, 19, 2, 1}, "1 8174   200      19 e2e4 e7e5 g1f3 "},  // mate in one
                  Case{{0, 0, 1, 2}, "2   0   100       0 e2e4 e7e5 g1f3 "},        // a book move's line
                  Case{{400, 12345678, 125, 12}, "12 100 12500 12345678 e2e4 e7e5 g1f3 "}}) {
+    c.figures.line = rootLine(chains);
     EXPECT_EQ(thinkingLineText(c.figures), c.text);
   }
 }
 
 TEST_F(PvTest, ThinkingLinesArePrintedOnlyWhenPosting) {
-  publishSingleMove(coordinate("e2e4"));
+  control.publishSingleMove(coordinate("e2e4"));
   const ThinkingFigures bookMove{0, 0, 1, 2};
-  thinkingLine(bookMove);
-  EXPECT_FALSE(thinkingPosted());
+  control.thinkingLine(bookMove);
+  EXPECT_FALSE(control.thinkingPosted());
   EXPECT_TRUE(lines.empty());
-  postEnabled.store(1);
-  EXPECT_TRUE(thinkingPosted());
-  thinkingLine(bookMove);
+  control.post.store(1);
+  EXPECT_TRUE(control.thinkingPosted());
+  control.thinkingLine(bookMove);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "2   0   100       0 e2e4 ");  // the book move's line
+  EXPECT_EQ(lines[0], "2   0   100       0 e2e4 ");  // the book move's line: the displayed one
 
   // Without an output installed the line goes nowhere; installing one hands back the one before.
-  EXPECT_EQ(setThinkingOutput(nullptr), &writeXboardThinkingLine);
-  EXPECT_FALSE(thinkingPosted());
-  thinkingLine(bookMove);
+  EXPECT_EQ(control.setThinkingOutput(nullptr), &writeXboardThinkingLine);
+  EXPECT_FALSE(control.thinkingPosted());
+  control.thinkingLine(bookMove);
   EXPECT_EQ(lines.size(), 1u);
-  EXPECT_EQ(setThinkingOutput(writeXboardThinkingLine), nullptr);
+  EXPECT_EQ(control.setThinkingOutput(writeXboardThinkingLine), nullptr);
+
+  // A line of several best ones shows its own moves, not the displayed line.
+  ThinkingFigures second{0, 0, 1, 2};
+  second.multiPv = 2;
+  second.line[0] = coordinate("d2d4");
+  control.thinkingLine(second);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "2   0   100       0 d2d4 ");
 }
 
 TEST_F(PvTest, PublishedLineFollowsTheChainsAndStopsAtTheFirstEmptyMove) {
   buildLine(chains, {"d2d4", "d7d5", "c2c4", "e7e6"});
-  publishPv(chains);
-  PvLine line = expectedLineCopy();
+  publish();
+  PvLine line = control.expectedLine();
   EXPECT_EQ(formatCoordinateMove(line[0]) + formatCoordinateMove(line[3]), "d2d4e7e6");
   EXPECT_EQ(line[4], 0u);
-  EXPECT_EQ(displayLineCopy(), line);
+  EXPECT_EQ(control.displayedLine(), line);
 
   // A new root result replaces the line; the previous one is kept as the saved line.
   buildLine(chains, {"g1f3"});
-  publishPv(chains);
-  EXPECT_EQ(expectedLineCopy()[1], 0u);
-  restorePv();
-  EXPECT_EQ(expectedLineCopy(), line);
+  publish();
+  EXPECT_EQ(control.expectedLine()[1], 0u);
+  control.restoreExpectedLine();
+  EXPECT_EQ(control.expectedLine(), line);
 }
 
 TEST_F(PvTest, ChainsKeepTheirLengthsWhateverIsLinked) {
@@ -120,38 +125,36 @@ TEST_F(PvTest, ChainsKeepTheirLengthsWhateverIsLinked) {
     for (int16_t i = chains.head[size_t(ply)]; i >= 0; i = chains.pool[size_t(i)].next) ++length;
     EXPECT_EQ(length, PV_PLIES - ply) << ply;
   }
-  publishPv(chains);
+  publish();
   int moves = 0;
-  for (uint32_t m : expectedLineCopy()) moves += m != 0;
+  for (uint32_t m : control.expectedLine()) moves += m != 0;
   EXPECT_EQ(moves, PV_MAX_MOVES);
 }
 
 TEST_F(PvTest, SummaryIsWrittenOnlyWhenTheLineChanged) {
-  bestScore.store(100);
+  control.bestScore.store(100);
   buildLine(chains, {"e2e4", "e7e5"});
-  publishPv(chains);
-  EXPECT_EQ(searchSummary(), "+0.25 e2e4 e7e5 ");
-  EXPECT_EQ(searchSummary(), "");
-  bestScore.store(32699);
+  publish();
+  EXPECT_EQ(control.logSummary(), "+0.25 e2e4 e7e5 ");
+  EXPECT_EQ(control.logSummary(), "");
+  control.bestScore.store(32699);
   buildLine(chains, {"a1a8"});
-  publishPv(chains);
-  EXPECT_EQ(searchSummary(), "+MAT1 a1a8 ");
-  bestScore.store(NO_SCORE);
-  publishSingleMove(coordinate("d2d4"));
-  EXPECT_EQ(searchSummary(), " d2d4 ");  // no score yet: a single blank
+  publish();
+  EXPECT_EQ(control.logSummary(), "+MAT1 a1a8 ");
+  control.bestScore.store(NO_SCORE);
+  control.publishSingleMove(coordinate("d2d4"));
+  EXPECT_EQ(control.logSummary(), " d2d4 ");  // no score yet: a single blank
 }
 
 TEST_F(PvTest, StatusLine) {
-  setClockSource(fakeClock);
+  control.setClockSource(fakeClock);
   fakeNow = 12345;
-  searchStartTime.store(2345);
-  iterationDepth.store(7);
-  rootMovesLeft.store(3);
-  rootMovesTotal.store(20);
-  currentRootMove.store(coordinate("e2e4"));
-  writeAnalysisStatus(123456);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "stat01: 1000 123456 7 3 20 e2e4");
+  control.searchStartTime.store(2345);
+  control.iterationDepth.store(7);
+  control.rootMovesLeft.store(3);
+  control.rootMovesTotal.store(20);
+  control.currentRootMove.store(coordinate("e2e4"));
+  EXPECT_EQ(control.statusText(123456), "stat01: 1000 123456 7 3 20 e2e4");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
   Engine engine;
   ASSERT_GE(engine.table.allocate(19), 0);
   engine.threads.setCount(2);  // a book move must not count what the helpers searched before
-  postEnabled = 0;
+  engine.control.post = 0;
   Game game;
   game.buildStartMoves();
   const SearchLimits limits = SearchLimits::toDepth(2);
@@ -28,20 +28,20 @@ TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
   // Thinking on the opponent's time searches another position than the game's: no probe, so no
   // miss is spent.
   engine.play.ponder.expectedReply = parseCoordinateMove("e2e4", WHITE);
-  abortSearch = 0;
+  engine.control.stop = 0;
   EXPECT_NE(ponder(engine, game, limits), NO_MOVE);
   EXPECT_EQ(engine.play.book.missBudget, 10);
   EXPECT_EQ(engine.play.book.lastBookPly, -1);
 
   // The game's own search does ask, and misses here.
   engine.play.ponder = PonderRecord{};
-  abortSearch = 0;
+  engine.control.stop = 0;
   EXPECT_TRUE(isUsable(think(engine, game, limits)));
   EXPECT_EQ(engine.play.book.missBudget, 9);
 
   // With a book, a hit is played without a search: score 1.
   writeFile(BOOK_FILE_NAME, rawRecord(START_KEY, {{0, 0, G1F3}}));
-  abortSearch = 0;
+  engine.control.stop = 0;
   const ScoredMove booked = think(engine, game, limits);
   EXPECT_EQ(moveOf(booked), G1F3);
   EXPECT_EQ(scoreOf(booked), 1);
@@ -52,7 +52,7 @@ TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
   analysis.consultBook = false;
   analysis.analysis = true;
   engine.play.book.missBudget = 1;
-  abortSearch = 0;
+  engine.control.stop = 0;
   EXPECT_TRUE(isUsable(think(engine, game, analysis)));
   EXPECT_GT(engine.searchedNodes(), 1u);
   EXPECT_EQ(engine.play.book.missBudget, 1);
@@ -61,7 +61,7 @@ TEST_F(RootBookTest, OnlyTheGamesOwnSearchAsksTheBook) {
   // An engine with its book disabled does not ask: no miss is spent where the book has nothing.
   std::filesystem::remove(BOOK_FILE_NAME);
   engine.bookDisabled = true;
-  abortSearch = 0;
+  engine.control.stop = 0;
   EXPECT_TRUE(isUsable(think(engine, game, limits)));
   EXPECT_EQ(engine.play.book.missBudget, 9);
 }

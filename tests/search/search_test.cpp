@@ -36,15 +36,8 @@ class SearchTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(engine.table.allocate(TEST_HASH_BITS), TEST_HASH_BITS);
     resetSearchState(engine);
-    setDrawScore(0);
-    abortSearch.store(0);
     // Searches below the root poll the clock from the first node: give them limits they cannot reach.
-    setTimeLimits(UNLIMITED_MS, UNLIMITED_MS);
-  }
-  void TearDown() override {
-    setDrawScore(0);
-    abortSearch.store(0);
-    setClockSource(nullptr);
+    engine.time.start(UNLIMITED_MS, UNLIMITED_MS);
   }
   void setUp(const std::string& fen) {
     ASSERT_EQ(setPositionFromText(game, fen), 0) << fen;
@@ -138,11 +131,11 @@ TEST_F(SearchTest, BackRankMatePostsOneLineAtDepthOne) {
   setUp("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
   std::vector<std::string> lines;
   setOutputCapture([&](const std::string& line) { lines.push_back(line); });
-  postEnabled.store(1);
-  setThinkingOutput(writeXboardThinkingLine);
+  engine.control.post.store(1);
+  engine.control.setThinkingOutput(writeXboardThinkingLine);
   const FixedDepthResult r = searchFresh(20);
-  setThinkingOutput(nullptr);
-  postEnabled.store(0);
+  engine.control.setThinkingOutput(nullptr);
+  engine.control.post.store(0);
   setOutputCapture(nullptr);
   EXPECT_EQ(text(r.move), "a1a8");
   EXPECT_EQ(r.score, 32699);
@@ -150,7 +143,7 @@ TEST_F(SearchTest, BackRankMatePostsOneLineAtDepthOne) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().substr(0, 8), "1 8174  ");
   EXPECT_EQ(lines.back().substr(lines.back().size() - 5), "a1a8 ");
-  EXPECT_EQ(searchSummary(), "+MAT1 a1a8 ");
+  EXPECT_EQ(engine.control.logSummary(), "+MAT1 a1a8 ");
 }
 
 // Two engines share no table: resetting one leaves the other's entries, and each searches from its
@@ -236,12 +229,12 @@ TEST_F(RepetitionTest, APositionOfTheGameScoresAsADraw) {
 
 TEST_F(RepetitionTest, DrawScoreChangesTheChoice) {
   playShuffle();
-  setDrawScore(100);
+  engine.setDrawScore(100);
   FixedDepthResult r = searchFresh(4);
   EXPECT_EQ(text(r.move), "g1f3");
   EXPECT_EQ(r.score, 100);
 
-  setDrawScore(-8000);  // a draw is worse than the lost ending
+  engine.setDrawScore(-8000);  // a draw is worse than the lost ending
   r = searchFresh(4);
   EXPECT_NE(text(r.move), "g1f3");
   EXPECT_GT(r.score, -8000);
@@ -249,12 +242,12 @@ TEST_F(RepetitionTest, DrawScoreChangesTheChoice) {
 }
 
 TEST_F(SearchTest, DrawScoreIsKeptWithinSixteenBits) {
-  setDrawScore(40000);
-  EXPECT_EQ(drawScore.load(), DRAW_SCORE_LIMIT);
-  setDrawScore(-400000);
-  EXPECT_EQ(drawScore.load(), -DRAW_SCORE_LIMIT);
-  setDrawScore(100);
-  EXPECT_EQ(drawScore.load(), 100);
+  engine.setDrawScore(40000);
+  EXPECT_EQ(engine.drawScore.load(), DRAW_SCORE_LIMIT);
+  engine.setDrawScore(-400000);
+  EXPECT_EQ(engine.drawScore.load(), -DRAW_SCORE_LIMIT);
+  engine.setDrawScore(100);
+  EXPECT_EQ(engine.drawScore.load(), 100);
 }
 
 TEST_F(SearchTest, MateAndStalemateNodes) {
@@ -266,8 +259,9 @@ TEST_F(SearchTest, MateAndStalemateNodes) {
   game.positionFromGame(game.current);
   ASSERT_EQ(setPositionFromText(game, "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1"), 0);
   game.positionFromGame(game.current);
-  auto context = std::make_unique<SearchContext>(engine.table, engine.tablebases);
+  auto context = std::make_unique<SearchContext>(EngineTables{engine.table, engine.tablebases, engine.drawScore});
   SearchContext& ctx = *context;
+  ctx.stop = &engine.control.stop;
   ctx.startSearch(game.current, WHITE);
   computeKeys(game.current);
   game.current.ply = 0;
@@ -277,10 +271,10 @@ TEST_F(SearchTest, MateAndStalemateNodes) {
   EXPECT_EQ(searchRootMove(ctx, WHITE, mate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), 1 - MATE_SCORE);
   EXPECT_EQ(searchRootMove(ctx, WHITE, stalemate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), 0);
   engine.table.clear();  // the node stored its draw
-  setDrawScore(100);     // the draw is worth 100 to White, so -100 to Black in its node
+  engine.setDrawScore(100);     // the draw is worth 100 to White, so -100 to Black in its node
   EXPECT_EQ(searchRootMove(ctx, WHITE, stalemate, 0, 1, -INFINITE_SCORE, INFINITE_SCORE, game.current), -100);
   engine.table.clear();
-  setDrawScore(0);
+  engine.setDrawScore(0);
   const FixedDepthResult r = searchFresh(3);
   EXPECT_EQ(text(r.move), "c1c8");
 }
@@ -328,7 +322,7 @@ TEST_F(SearchTest, AStopBeforeTheFirstNodeStillGivesAUsableMove) {
   // The king's moves come first in the list and the first of them is illegal here.
   setUp("4k3/8/8/8/8/8/r7/4K3 w - - 0 1");
   ASSERT_TRUE(isMarkedIllegal(game.rootMoves[0]));
-  abortSearch.store(1);
+  engine.control.stop.store(1);
   const ScoredMove r = think(engine, game, SearchLimits::toDepth(20));
   EXPECT_TRUE(isUsableRootMove(r));
   EXPECT_EQ(scoreOf(r), scoreOf(withScore(0, NO_SCORE)));
@@ -356,13 +350,13 @@ TEST_F(SearchTest, RandomPositionsAlwaysGiveAUsableMove) {
     EXPECT_NE(r.move, 0u);
 
     // The same position under a clock that runs out in the middle of an iteration.
-    setClockSource(steppingClock);
+    engine.control.setClockSource(steppingClock);
     resetSearchState(engine);
     SearchLimits limits;
     limits.softMs = limits.hardMs = 100;
-    abortSearch.store(0);
+    engine.control.stop.store(0);
     const ScoredMove timed = think(engine, game, limits);
-    setClockSource(nullptr);
+    engine.control.setClockSource(nullptr);
     EXPECT_TRUE(isUsableRootMove(timed)) << "game " << g;
     // An aborted search leaves nothing behind that changes the next one.
     const FixedDepthResult again = searchFresh(3);
@@ -393,7 +387,7 @@ TEST_F(SearchTest, PonderingOnTheExpectedReply) {
   ASSERT_EQ(game.playMove(moveOf(ours)), PLAY_OK);
 
   const Move expected = engine.play.ponder.expectedReply;
-  abortSearch.store(0);  // as the driver does before it ponders
+  engine.control.stop.store(0);  // as the driver does before it ponders
   const Move answer = ponder(engine, game, SearchLimits::toDepth(4));
   ASSERT_NE(answer, 0u);
   EXPECT_EQ(engine.play.ponder.answer, answer);
@@ -405,7 +399,7 @@ TEST_F(SearchTest, PonderingOnTheExpectedReply) {
   EXPECT_TRUE(isUsableRootMove(answer));
   SearchLimits noTime = SearchLimits::toDepth(4);
   noTime.softMs = noTime.hardMs = 0;
-  abortSearch.store(0);
+  engine.control.stop.store(0);
   engine.threads.main().nodes.store(12345);
   const ScoredMove hit = think(engine, game, noTime);
   EXPECT_EQ(hit, answer);
@@ -416,10 +410,10 @@ TEST_F(SearchTest, PonderHitWithTimeLeftContinuesTheSearch) {
   setUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
   ASSERT_EQ(game.playMove(moveOf(think(engine, game, SearchLimits::toDepth(3)))), PLAY_OK);
   const Move expected = engine.play.ponder.expectedReply;
-  abortSearch.store(0);
+  engine.control.stop.store(0);
   ASSERT_NE(ponder(engine, game, SearchLimits::toDepth(3)), 0u);
   ASSERT_EQ(game.playMove(expected), PLAY_OK);
-  abortSearch.store(0);
+  engine.control.stop.store(0);
   const ScoredMove r = think(engine, game, SearchLimits::toDepth(5));
   EXPECT_TRUE(isUsableRootMove(r));
   EXPECT_GT(engine.searchedNodes(), 0u);

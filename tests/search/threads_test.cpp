@@ -26,11 +26,11 @@ class SearchThreadsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(engine.table.allocate(19), 19);
-    abortSearch.store(0);
-    setTimeLimits(UNLIMITED_MS, UNLIMITED_MS);
+    engine.control.stop.store(0);
+    engine.time.start(UNLIMITED_MS, UNLIMITED_MS);
     engine.threads.setCount(2);
   }
-  void TearDown() override { abortSearch.store(0); }
+  void TearDown() override { engine.control.stop.store(0); }
   void setUp(const char* fen) {
     ASSERT_EQ(setPositionFromText(game, fen), 0) << fen;
     followGameChanges(engine, game);
@@ -99,18 +99,18 @@ TEST_F(SearchThreadsTest, OneThreadAgainGivesTheSameSearch) {
 TEST_F(SearchThreadsTest, StopEndsEveryThread) {
   for (bool pondering : {false, true}) {
     setUp("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");  // no book move here
-    abortSearch.store(0);
+    engine.control.stop.store(0);
     if (pondering) {
       ASSERT_EQ(game.playMove(moveOf(think(engine, game, SearchLimits::toDepth(2)))), PLAY_OK);
       ASSERT_NE(engine.play.ponder.expectedReply, NO_MOVE);
-      abortSearch.store(0);  // the search above raised it at its depth limit
+      engine.control.stop.store(0);  // the search above raised it at its depth limit
     }
     Move found = NO_MOVE;
     const SearchLimits unlimited = SearchLimits::unlimited();
     std::thread search(
         [&] { found = pondering ? ponder(engine, game, unlimited) : moveOf(think(engine, game, unlimited)); });
     std::this_thread::sleep_for(200ms);
-    abortSearch.store(1);
+    engine.control.stop.store(1);
     search.join();
     EXPECT_NE(found, NO_MOVE) << pondering;
     const uint32_t nodes = engine.searchedNodes();

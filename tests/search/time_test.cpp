@@ -13,22 +13,16 @@ int64_t fakeClock() { return fakeNow; }
 
 class TimeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setClockSource(fakeClock);
-    abortSearch.store(0);
-  }
-  void TearDown() override {
-    setClockSource(nullptr);
-    abortSearch.store(0);
-    suspendTimeLimits(false);
-  }
+  void SetUp() override { control.setClockSource(fakeClock); }
   // Limits set at time 0; then `elapsedMs` milliseconds pass and the tree polls the clock.
   void runFor(int64_t soft, int64_t hard, int64_t elapsed) {
     fakeNow = 1'000'000;
-    setTimeLimits(soft, hard);
+    time.start(soft, hard);
     fakeNow += elapsed;
-    checkTime();
+    time.check();
   }
+  SearchControl control;
+  TimeManager time{control};
 };
 
 // Limits count to the millisecond.
@@ -41,46 +35,46 @@ TEST_F(TimeTest, PollSetsTheSoftFlagAndAbortsAtTheHardLimit) {
                  Case{1000, 3000, 1000, true, false}, Case{1000, 3000, 2999, true, false},
                  Case{1000, 3000, 3000, true, true}, Case{37, 55, 36, false, false}, Case{37, 55, 37, true, false},
                  Case{37, 55, 55, true, true}}) {
-    abortSearch.store(0);
+    control.stop.store(0);
     runFor(c.soft, c.hard, c.elapsed);
-    EXPECT_EQ(softTimeIsUp(), c.softUp) << c.elapsed;
-    EXPECT_EQ(abortSearch.load() != 0, c.aborted) << c.elapsed;
+    EXPECT_EQ(time.softTimeIsUp(), c.softUp) << c.elapsed;
+    EXPECT_EQ(control.stop.load() != 0, c.aborted) << c.elapsed;
   }
 }
 
 // Limits may count from the moment the search was asked for, before the search was set up.
 TEST_F(TimeTest, LimitsCountFromTheMomentGiven) {
   fakeNow = 1'000'000;
-  setTimeLimits(100, 150, fakeNow - 40);  // asked 40 ms ago
+  time.start(100, 150, fakeNow - 40);  // asked 40 ms ago
   fakeNow += 60;
-  checkTime();
-  EXPECT_TRUE(softTimeIsUp());
-  EXPECT_EQ(abortSearch.load(), 0);
+  time.check();
+  EXPECT_TRUE(time.softTimeIsUp());
+  EXPECT_EQ(control.stop.load(), 0);
   fakeNow += 50;
-  checkTime();
-  EXPECT_EQ(abortSearch.load(), 1);
+  time.check();
+  EXPECT_EQ(control.stop.load(), 1);
 }
 
 // A search on the opponent's time: its limits wait for the opponent's move, then count from
 // the search's start.
 TEST_F(TimeTest, SuspendedLimitsCountFromTheStartOnceResumed) {
-  suspendTimeLimits(true);
+  time.suspend(true);
   runFor(1000, 3000, 5000);
-  EXPECT_FALSE(softTimeIsUp());
-  EXPECT_EQ(abortSearch.load(), 0);
+  EXPECT_FALSE(time.softTimeIsUp());
+  EXPECT_EQ(control.stop.load(), 0);
   // Nor does a first move that took far longer than the budget stop it (see StopRules).
-  EXPECT_FALSE(shouldStop(0, 5, IterationStats{0, 0, 0, 8, 1}));
-  suspendTimeLimits(false);
-  EXPECT_TRUE(shouldStop(0, 5, IterationStats{0, 0, 0, 8, 1}));
-  checkTime();
-  EXPECT_TRUE(softTimeIsUp());
-  EXPECT_EQ(abortSearch.load(), 1);
+  EXPECT_FALSE(time.shouldStop(0, 5, IterationStats{0, 0, 0, 8, 1}));
+  time.suspend(false);
+  EXPECT_TRUE(time.shouldStop(0, 5, IterationStats{0, 0, 0, 8, 1}));
+  time.check();
+  EXPECT_TRUE(time.softTimeIsUp());
+  EXPECT_EQ(control.stop.load(), 1);
 }
 
 TEST_F(TimeTest, ThirtyDayLimitsNeverRunOut) {
   runFor(UNLIMITED_MS, UNLIMITED_MS, int64_t(29) * 24 * 3600 * 1000);  // 29 days: past any 32-bit count
-  EXPECT_FALSE(softTimeIsUp());
-  EXPECT_EQ(abortSearch.load(), 0);
+  EXPECT_FALSE(time.softTimeIsUp());
+  EXPECT_EQ(control.stop.load(), 0);
 }
 
 TEST_F(TimeTest, StopRules) {
@@ -108,13 +102,13 @@ TEST_F(TimeTest, StopRules) {
       {"nothing special", false, 0, 5, {0, 0, 0, 0, 1}, 1000, false},
   };
   for (const Case& c : cases) {
-    abortSearch.store(0);
+    control.stop.store(0);
     runFor(c.softMs, 100000, c.softUp ? c.softMs : 0);
-    ASSERT_EQ(softTimeIsUp(), c.softUp) << c.what;
-    EXPECT_EQ(shouldStop(c.scoreChange, c.depth, c.stats), c.stop) << c.what;
+    ASSERT_EQ(time.softTimeIsUp(), c.softUp) << c.what;
+    EXPECT_EQ(time.shouldStop(c.scoreChange, c.depth, c.stats), c.stop) << c.what;
   }
-  abortSearch.store(1);
-  EXPECT_TRUE(shouldStop(0, 1, IterationStats{}));
+  control.stop.store(1);
+  EXPECT_TRUE(time.shouldStop(0, 1, IterationStats{}));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-#include "driver/time_budget.h"
+#include "driver/clock_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
+
+#include "search/time_budget.h"
 
 namespace tarvelo {
 namespace {
@@ -13,9 +15,10 @@ struct BudgetCase {
   int timeHundredths;  // 0: no "time" received
   int halfMoveIndex;
   bool analyze;
-  int target, max;
+  int target, max;  // tenths of a second
 };
 
+// The clock the commands set gives the move's time by the protocol's rules, counted in tenths.
 TEST(TimeBudget, BudgetsForTheUsualControls) {
   const BudgetCase cases[] = {
       {nullptr, 0, -1, false, 1, 1},           // six moves in a minute and a clock never set
@@ -35,9 +38,9 @@ TEST(TimeBudget, BudgetsForTheUsualControls) {
       ASSERT_TRUE(parseLevel(c.level, control));
     }
     if (c.timeHundredths) setClock(std::to_string(c.timeHundredths), control.ownClock);
-    const TimeBudget b = computeTimeBudget(c.analyze, control, c.halfMoveIndex);
-    EXPECT_EQ(b.targetTime, c.target) << (c.level ? c.level : "none") << " time " << c.timeHundredths;
-    EXPECT_EQ(b.maxTime, c.max) << (c.level ? c.level : "none") << " time " << c.timeHundredths;
+    const MoveTimes times = xboardMoveTimes(c.analyze, control, c.halfMoveIndex);
+    EXPECT_EQ(times.softMs, int64_t(c.target) * 100) << (c.level ? c.level : "none") << " time " << c.timeHundredths;
+    EXPECT_EQ(times.hardMs, int64_t(c.max) * 100) << (c.level ? c.level : "none") << " time " << c.timeHundredths;
   }
 }
 
@@ -46,14 +49,14 @@ TEST(TimeBudget, HugeSettingsDoNotOverflow) {
   ASSERT_TRUE(parseLevel(" 1 99999999999 0", control));
   EXPECT_EQ(control.baseSeconds, INT_MAX);
   setClock("99999999999", control.ownClock);
-  const TimeBudget b = computeTimeBudget(false, control, -1);
-  EXPECT_GT(b.targetTime, 0);
-  EXPECT_GE(b.maxTime, b.targetTime);
+  const MoveTimes times = xboardMoveTimes(false, control, -1);
+  EXPECT_GT(times.softMs, 0);
+  EXPECT_GE(times.hardMs, times.softMs);
   control.movesPerControl = 0;
   control.incrementSeconds = INT_MAX;
-  const TimeBudget inc = computeTimeBudget(false, control, -1);
-  EXPECT_GT(inc.targetTime, 0);
-  EXPECT_GE(inc.maxTime, inc.targetTime);
+  const MoveTimes inc = xboardMoveTimes(false, control, -1);
+  EXPECT_GT(inc.softMs, 0);
+  EXPECT_GE(inc.hardMs, inc.softMs);
 }
 
 TEST(TimeBudget, LevelTexts) {
