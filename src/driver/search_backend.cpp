@@ -1,5 +1,5 @@
 #include "book/learning.h"
-#include "driver/engine.h"
+#include "driver/xboard_driver.h"
 #include "driver/output.h"
 #include "search/pv.h"
 #include "search/root.h"

@@ -11,7 +11,7 @@
 #include "book/book_file.h"
 #include "book/builder/book_builder.h"
 #include "driver/banner.h"
-#include "driver/engine.h"
+#include "driver/xboard_driver.h"
 #include "driver/game_log.h"
 #include "driver/output.h"
 #include "driver/uci.h"
@@ -194,7 +194,7 @@ int runEngine(Engine& engine, int argc, const char* const* argv, std::istream& i
   std::string first;
   const bool firstRead = bool(std::getline(in, first));
   if (firstRead && isUciCommand(first)) {
-    UciEngine uci(engine, game, config, defaultSearchBackend(engine));
+    UciDriver uci(engine, game, config, defaultSearchBackend(engine));
     uci.engineName = name;
     uci.startupNotes = notes;
     if (uci.handleLine(first)) uci.run(in);
@@ -202,7 +202,7 @@ int runEngine(Engine& engine, int argc, const char* const* argv, std::istream& i
   }
   // Interfaces pass standard error over, a person at a terminal sees it.
   for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
-  XboardEngine xboard(engine, game, log, defaultSearchBackend(engine));
+  XboardDriver xboard(engine, game, log, defaultSearchBackend(engine));
   xboard.engineName = name;
   if (!firstRead || xboard.handleLine(first, in)) xboard.run(in);
   return 0;

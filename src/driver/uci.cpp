@@ -32,7 +32,7 @@ bool isUciCommand(std::string_view line) {
   return words.size() == 1 && words[0] == "uci";
 }
 
-UciEngine::UciEngine(Engine& engine, Game& game, EngineConfig& config, SearchBackend backend)
+UciDriver::UciDriver(Engine& engine, Game& game, EngineConfig& config, SearchBackend backend)
     : options(engine, config), engine(engine), game(game), backend(std::move(backend)) {
   // The game may come newly made or set up: the search's state follows it before the first command.
   followGameChanges(engine, game);
@@ -41,7 +41,7 @@ UciEngine::UciEngine(Engine& engine, Game& game, EngineConfig& config, SearchBac
   postWas = engine.control.post.exchange(1);
 }
 
-UciEngine::~UciEngine() {
+UciDriver::~UciDriver() {
   stopSearch();
   engine.time.suspend(false);
   engine.control.setThinkingOutput(thinkingOutputWas);
@@ -49,11 +49,11 @@ UciEngine::~UciEngine() {
   setUciMode(false);
 }
 
-void UciEngine::run(std::istream& in) {
+void UciDriver::run(std::istream& in) {
   if (!readCommands(in, [this](const std::string& line) { return handleLine(line); })) stopSearch();
 }
 
-bool UciEngine::handleLine(std::string_view line) {
+bool UciDriver::handleLine(std::string_view line) {
   const std::vector<std::string_view> all = splitWords(line);
   // The protocol passes over unknown words at the start of a line and reads on from the first
   // command it knows.
@@ -91,7 +91,7 @@ bool UciEngine::handleLine(std::string_view line) {
   return true;
 }
 
-void UciEngine::identify() {
+void UciDriver::identify() {
   writeUciLine("id name " + engineName);
   writeUciLine("id author The Tarvelo developers");
   for (const std::string& option : options.declarations()) writeUciLine(option);
@@ -101,7 +101,7 @@ void UciEngine::identify() {
   startupNotes.clear();
 }
 
-void UciEngine::newGame() {
+void UciDriver::newGame() {
   stopSearch();
   game.newGame();
   game.buildStartMoves();
@@ -110,7 +110,7 @@ void UciEngine::newGame() {
   playedMoves.clear();
 }
 
-void UciEngine::setPosition(const std::vector<std::string_view>& words) {
+void UciDriver::setPosition(const std::vector<std::string_view>& words) {
   stopSearch();
   size_t i = 1;
   std::string text;
@@ -163,7 +163,7 @@ void UciEngine::setPosition(const std::vector<std::string_view>& words) {
   playMoves(moves, 0);
 }
 
-void UciEngine::playMoves(const std::vector<std::string>& moves, size_t from) {
+void UciDriver::playMoves(const std::vector<std::string>& moves, size_t from) {
   for (size_t i = from; i < moves.size(); ++i) {
     const Move move = parseUciMove(moves[i]);
     const int code = move ? game.playMove(move) : PLAY_NOT_FOUND;
@@ -175,7 +175,7 @@ void UciEngine::playMoves(const std::vector<std::string>& moves, size_t from) {
   }
 }
 
-void UciEngine::go(const std::vector<std::string_view>& words) {
+void UciDriver::go(const std::vector<std::string_view>& words) {
   // The interface's clock runs from now: the time to set the search up counts too.
   const int64_t asked = engine.control.elapsedMs();
   if (isSearching()) {
@@ -212,7 +212,7 @@ void UciEngine::go(const std::vector<std::string_view>& words) {
   }
 }
 
-void UciEngine::restrictRootMoves(const std::vector<Move>& searchMoves) {
+void UciDriver::restrictRootMoves(const std::vector<Move>& searchMoves) {
   if (searchMoves.empty()) return;
   for (ScoredMove* w = game.rootMoves; *w; ++w) {
     if (!isUsable(*w)) continue;
@@ -225,7 +225,7 @@ void UciEngine::restrictRootMoves(const std::vector<Move>& searchMoves) {
   }
 }
 
-void UciEngine::ponderHit() {
+void UciDriver::ponderHit() {
   if (!isSearching() || !ponderSearch) {
     say("ponderhit: the engine is not pondering");
     return;
@@ -236,7 +236,7 @@ void UciEngine::ponderHit() {
   if (!infiniteSearch) releaseResult();
 }
 
-void UciEngine::setOption(std::string_view text) {
+void UciDriver::setOption(std::string_view text) {
   stopSearch();
   const OptionChange change = options.set(text);
   for (const std::string& note : change.notes) say(note);
@@ -247,14 +247,14 @@ void UciEngine::setOption(std::string_view text) {
   }
 }
 
-void UciEngine::stopSearch() {
+void UciDriver::stopSearch() {
   if (!thread.joinable()) return;
   engine.control.requestStop();
   releaseResult();
   thread.join();
 }
 
-void UciEngine::releaseResult() {
+void UciDriver::releaseResult() {
   {
     std::lock_guard lock(resultMutex);
     holdResult = false;
@@ -262,7 +262,7 @@ void UciEngine::releaseResult() {
   resultReleased.notify_all();
 }
 
-void UciEngine::searchMain() {
+void UciDriver::searchMain() {
   std::srand(unsigned(std::time(nullptr)));
   const ScoredMove result = backend.think(game, limits);
   for (ScoredMove* w = game.rootMoves; *w; ++w)
@@ -279,7 +279,7 @@ void UciEngine::searchMain() {
   writeUciLine(answer);
 }
 
-std::string UciEngine::bestMoveText(ScoredMove result) const {
+std::string UciDriver::bestMoveText(ScoredMove result) const {
   if (!isUsable(result)) return "bestmove 0000";
   const Move best = moveOf(result);
   std::string text = "bestmove " + uciMoveText(best);

@@ -15,7 +15,7 @@
 
 #include "board/game.h"
 #include "driver/config.h"
-#include "driver/engine.h"
+#include "driver/xboard_driver.h"
 #include "driver/uci_options.h"
 #include "search/pv.h"
 
@@ -24,13 +24,13 @@ namespace tarvelo {
 // True for the line that switches the engine to UCI.
 bool isUciCommand(std::string_view line);
 
-class UciEngine {
+class UciDriver {
  public:
   // Puts standard output into UCI mode for the engine's lifetime.
-  UciEngine(Engine& engine, Game& game, EngineConfig& config, SearchBackend backend);
-  ~UciEngine();
-  UciEngine(const UciEngine&) = delete;
-  UciEngine& operator=(const UciEngine&) = delete;
+  UciDriver(Engine& engine, Game& game, EngineConfig& config, SearchBackend backend);
+  ~UciDriver();
+  UciDriver(const UciDriver&) = delete;
+  UciDriver& operator=(const UciDriver&) = delete;
 
   // Reads and handles lines until "quit" or the end of the input.
   void run(std::istream& in);

@@ -143,109 +143,166 @@ int quiescence(SearchContext& ctx, Move move, int depth, int alpha, int beta, Se
   return alpha;
 }
 
-// Steps of a full-width node after the repetition bookkeeping.
+// One full-width node: what it was entered with, and what its steps share. `depth` may still grow
+// on the way (a mate threat, a single reply to a check); the table stores the depth of the moment.
 template <Color Us>
-int fullWidth(SearchContext& ctx, Move move, int captured, int flags, int depth, int passedDepth, bool check, int alpha,
-              int beta, const SearchState& parent, SearchState& state) {
-  constexpr Color Them = ~Us;
-  const int ply = state.ply;
-  const uint32_t keyLo = state.checkKeyLow(), keyHi = state.checkKeyHigh();
-  HashSlot& slot = ctx.table.hashSlot(state.hashKey, Us);
-  auto store = [&](int score, uint32_t bestMove, int bound) {
+struct FullWidthNode {
+  SearchContext& ctx;
+  Move move;  // the entry move, 0 for a null move
+  int captured;
+  int flags;
+  int depth;        // with its extensions and reductions, in 1/256 ply
+  int passedDepth;  // as the parent passed it
+  bool check;
+  int alpha, beta;
+  const SearchState& parent;
+  SearchState& state;
+  int ply;
+  uint32_t keyLo, keyHi;
+  HashSlot& slot;
+
+  void store(int score, uint32_t bestMove, int bound) const {
     ctx.table.storeEntry(slot, keyLo, keyHi, score, bestMove, bound, depth >> 8, ply);
-  };
-
-  const ProbeResult probe = ctx.table.probeEntry(slot, keyLo, keyHi, depth >> 8, ply, alpha, beta);
-  if (probe.outcome == PROBE_RESULT) return probe.score;
-  Move hashMove = probe.move;
-
-  const int men = state.pieceCount[WHITE] + state.pieceCount[BLACK] + state.pawnCount[WHITE] + state.pawnCount[BLACK];
-  if (ply < ctx.tablebasePlyLimit && men <= TABLEBASE_MEN && (ply < 4 || captured != EMPTY || isPromotion(move))) {
-    int score;
-    if (tablebaseScore<Us>(ctx.tablebases, ctx.board, ply, score)) {
-      store(score, 0, BOUND_EXACT);
-      return score;
-    }
   }
+};
 
-  if (!probe.forbidNullMove && !check && depth >= 2 * ONE_PLY && move != NO_MOVE && state.pieceCount[Us] > 1 &&
-      ply < MAX_PLY && beta < MATE_THRESHOLD) {
-    const int score = -search<Them>(ctx, NO_MOVE, (flags & SF_REDUCED) | SF_NULL_SUBTREE, depth - NULL_MOVE_REDUCTION,
-                                    -beta, 1 - beta, state);
-    if (score >= beta) {
-      store(score, hashMove, BOUND_LOWER);
-      return score;
-    }
-    // Passing loses to a mate: there is a threat, look deeper.
-    if (!(flags & SF_NULL_SUBTREE) && score < -MATE_THRESHOLD && ply <= ctx.extensionPlyLimit)
-      depth += THREE_QUARTERS_PLY;
+// Step 2. With few men left, near the root or after a capture or promotion, the endgame tables'
+// value is exact. True with the score when they have one.
+template <Color Us>
+bool endgameTableCutoff(const FullWidthNode<Us>& n, int& score) {
+  const SearchState& s = n.state;
+  const int men = s.pieceCount[WHITE] + s.pieceCount[BLACK] + s.pawnCount[WHITE] + s.pawnCount[BLACK];
+  if (n.ply >= n.ctx.tablebasePlyLimit || men > TABLEBASE_MEN || !(n.ply < 4 || n.captured != EMPTY || isPromotion(n.move)))
+    return false;
+  if (!tablebaseScore<Us>(n.ctx.tablebases, n.ctx.board, n.ply, score)) return false;
+  n.store(score, 0, BOUND_EXACT);
+  return true;
+}
+
+// Step 3. Null move: when passing still holds beta, so would a real move. True with the score on
+// a cutoff; a pass that loses to a mate shows a threat, and the node is searched deeper.
+template <Color Us>
+bool nullMoveCutoff(FullWidthNode<Us>& n, const ProbeResult& probe, Move hashMove, int& score) {
+  if (probe.forbidNullMove || n.check || n.depth < 2 * ONE_PLY || n.move == NO_MOVE || n.state.pieceCount[Us] <= 1 ||
+      n.ply >= MAX_PLY || n.beta >= MATE_THRESHOLD)
+    return false;
+  score = -search<~Us>(n.ctx, NO_MOVE, (n.flags & SF_REDUCED) | SF_NULL_SUBTREE, n.depth - NULL_MOVE_REDUCTION, -n.beta,
+                       1 - n.beta, n.state);
+  if (score >= n.beta) {
+    n.store(score, hashMove, BOUND_LOWER);
+    return true;
   }
+  if (!(n.flags & SF_NULL_SUBTREE) && score < -MATE_THRESHOLD && n.ply <= n.ctx.extensionPlyLimit)
+    n.depth += THREE_QUARTERS_PLY;
+  return false;
+}
 
-  ScoredMove list[MOVE_LIST_CAPACITY];
-  generateMoves<Us>(ctx.board, list, state, move);
-  if (ply == MAX_PLY) return ctx.evalCache.evaluate<Us>(ctx.board, ctx.pawnCache, state);
-
-  if (check) {
-    const MoveLegality<Us> evasions(ctx.board);
-    int kept = 0;
-    for (int i = 0; list[i]; ++i)
-      if (evasions.legal(list[i])) list[kept++] = list[i];
-    list[kept] = 0;
-    if (kept == 0) {
-      const int mated = matedIn(ply);
-      store(mated, 0, BOUND_EXACT);
-      return mated;
-    }
-    if (kept == 1 && ply <= ctx.extensionPlyLimit) depth += THREE_QUARTERS_PLY;
+// Step 4b. In check only the evasions stay in the list: none is mate, a single one is searched
+// deeper. True with the score when mated.
+template <Color Us>
+bool keepEvasions(FullWidthNode<Us>& n, ScoredMove* list, int& score) {
+  const MoveLegality<Us> evasions(n.ctx.board);
+  int kept = 0;
+  for (int i = 0; list[i]; ++i)
+    if (evasions.legal(list[i])) list[kept++] = list[i];
+  list[kept] = 0;
+  if (kept == 0) {
+    score = matedIn(n.ply);
+    n.store(score, 0, BOUND_EXACT);
+    return true;
   }
+  if (kept == 1 && n.ply <= n.ctx.extensionPlyLimit) n.depth += THREE_QUARTERS_PLY;
+  return false;
+}
 
-  if (hashMove == 0 && !(flags & SF_NULL_SUBTREE) && (flags & SF_PV) && passedDepth > IID_REDUCTION) {
-    // Internal iterative deepening: search this node shallower first to find a move to try first.
-    ctx.board.unmakeOnBoard<Us>(move, captured);
-    search<Us>(ctx, move, flags, passedDepth - IID_REDUCTION, alpha, beta, parent);
-    ctx.board.remakeOnBoard<Us>(move);
-    hashMove = ctx.table.entryMove(slot.load());
-  }
+// Step 5. Internal iterative deepening: on the leftmost path, a node without a move from the table
+// is first searched shallower to find one.
+template <Color Us>
+Move iterativeDeepeningMove(const FullWidthNode<Us>& n, Move hashMove) {
+  if (hashMove != 0 || (n.flags & SF_NULL_SUBTREE) || !(n.flags & SF_PV) || n.passedDepth <= IID_REDUCTION)
+    return hashMove;
+  n.ctx.board.template unmakeOnBoard<Us>(n.move, n.captured);
+  search<Us>(n.ctx, n.move, n.flags, n.passedDepth - IID_REDUCTION, n.alpha, n.beta, n.parent);
+  n.ctx.board.template remakeOnBoard<Us>(n.move);
+  return n.ctx.table.entryMove(n.slot.load());
+}
 
-  ctx.ordering.orderMoves<Us>(ctx.board, list, hashMove, move, ply);
-
-  const int inherited = flags & (SF_NULL_SUBTREE | SF_REDUCED);
-  int best = alpha, legal = 0;
-  uint32_t bestMove = 0;
+// Step 6. The moves in order: the first with the full window, the others with a null window and
+// searched again when they beat the best. The best score, `bestMove` and `legal` moves counted;
+// true with the score on a cutoff.
+template <Color Us>
+bool searchMoves(FullWidthNode<Us>& n, ScoredMove* list, int& best, uint32_t& bestMove, int& legal) {
+  constexpr Color Them = ~Us;
+  SearchContext& ctx = n.ctx;
+  const int inherited = n.flags & (SF_NULL_SUBTREE | SF_REDUCED);
   for (int i = 0; list[i]; ++i) {
     const Move m = selectNext(list, i);
     int score;
     if (legal == 0) {
-      score = -search<Them>(ctx, m, inherited | (flags & SF_PV) | SF_CHECK_LEGAL, depth - ONE_PLY, -beta, -best, state);
+      score = -search<Them>(ctx, m, inherited | (n.flags & SF_PV) | SF_CHECK_LEGAL, n.depth - ONE_PLY, -n.beta, -best,
+                            n.state);
     } else {
-      score = -search<Them>(ctx, m, inherited | SF_CHECK_LEGAL, depth - ONE_PLY, -best - 1, -best, state);
-      if (score != -ILLEGAL_SCORE && score > best && score < beta)
-        score = -search<Them>(ctx, m, inherited, depth - ONE_PLY, -beta, -best, state);
+      score = -search<Them>(ctx, m, inherited | SF_CHECK_LEGAL, n.depth - ONE_PLY, -best - 1, -best, n.state);
+      if (score != -ILLEGAL_SCORE && score > best && score < n.beta)
+        score = -search<Them>(ctx, m, inherited, n.depth - ONE_PLY, -n.beta, -best, n.state);
     }
     if (score == -ILLEGAL_SCORE) continue;
     ++legal;
     if (score <= best) continue;
-    if (score >= beta) {
-      ctx.ordering.recordCutoff<Us>(m, depth >> 8, move, ply);
-      store(score, m, BOUND_LOWER);
-      return score;
+    if (score >= n.beta) {
+      ctx.ordering.template recordCutoff<Us>(m, n.depth >> 8, n.move, n.ply);
+      n.store(score, m, BOUND_LOWER);
+      best = score;
+      return true;
     }
     best = score;
     bestMove = m;
-    ctx.pv.link(ply - 1);
+    ctx.pv.link(n.ply - 1);
   }
+  return false;
+}
 
+// A full-width node after the repetition bookkeeping.
+template <Color Us>
+int fullWidth(SearchContext& ctx, Move move, int captured, int flags, int depth, int passedDepth, bool check, int alpha,
+              int beta, const SearchState& parent, SearchState& state) {
+  FullWidthNode<Us> n{ctx,   move,  captured, flags,  depth,
+                      passedDepth, check, alpha,    beta,   parent,
+                      state, state.ply, state.checkKeyLow(), state.checkKeyHigh(), ctx.table.hashSlot(state.hashKey, Us)};
+
+  // Step 1. The transposition table: a result, or a move to try first.
+  const ProbeResult probe = ctx.table.probeEntry(n.slot, n.keyLo, n.keyHi, n.depth >> 8, n.ply, alpha, beta);
+  if (probe.outcome == PROBE_RESULT) return probe.score;
+  Move hashMove = probe.move;
+
+  int score;
+  if (endgameTableCutoff(n, score)) return score;  // Step 2
+  if (nullMoveCutoff(n, probe, hashMove, score)) return score;  // Step 3
+
+  // Step 4. The moves; the deepest ply only evaluates.
+  ScoredMove list[MOVE_LIST_CAPACITY];
+  generateMoves<Us>(ctx.board, list, state, move);
+  if (n.ply == MAX_PLY) return ctx.evalCache.evaluate<Us>(ctx.board, ctx.pawnCache, state);
+  if (check && keepEvasions(n, list, score)) return score;
+
+  hashMove = iterativeDeepeningMove(n, hashMove);  // Step 5
+  ctx.ordering.orderMoves<Us>(ctx.board, list, hashMove, move, n.ply);
+  int best = alpha, legal = 0;
+  uint32_t bestMove = 0;
+  if (searchMoves(n, list, best, bestMove, legal)) return best;  // Step 6
+
+  // Step 7. No legal move is stalemate; otherwise the table learns the node's bound.
   if (legal == 0) {
     const int draw = ctx.board.drawValue(Us);
-    store(draw, 0, BOUND_EXACT);
+    n.store(draw, 0, BOUND_EXACT);
     return draw;
   }
   if (best == alpha) {
-    store(alpha, 0, BOUND_UPPER);
+    n.store(alpha, 0, BOUND_UPPER);
     return alpha;
   }
-  store(best, bestMove, BOUND_EXACT);
-  ctx.ordering.recordBestMove<Us>(bestMove, depth >> 8);
+  n.store(best, bestMove, BOUND_EXACT);
+  ctx.ordering.recordBestMove<Us>(bestMove, n.depth >> 8);
   return best;
 }
 

@@ -355,9 +355,9 @@ TEST_F(UciOptionsTest, ClearHashEmptiesTheTables) {
 }
 
 
-class UciEngineTest : public ::testing::Test {
+class UciDriverTest : public ::testing::Test {
  protected:
-  UciEngineTest() {
+  UciDriverTest() {
     search.table.allocate(19);
     selectEnglishLetters();
     game.buildStartMoves();
@@ -370,10 +370,10 @@ class UciEngineTest : public ::testing::Test {
       if (scriptedMove) return *scriptedMove;
       return firstUsableMove(g.rootMoves);
     };
-    engine = std::make_unique<UciEngine>(search, game, config, backend);
+    engine = std::make_unique<UciDriver>(search, game, config, backend);
     engine->engineName = "Tarvelo 1.00";
   }
-  ~UciEngineTest() override { engine.reset(); }
+  ~UciDriverTest() override { engine.reset(); }
   void send(std::initializer_list<const char*> lines) {
     for (const char* line : lines) ASSERT_TRUE(engine->handleLine(line)) << line;
   }
@@ -388,7 +388,7 @@ class UciEngineTest : public ::testing::Test {
   Game game;
   EngineConfig config;
   SearchBackend backend;
-  std::unique_ptr<UciEngine> engine;
+  std::unique_ptr<UciDriver> engine;
   CapturedOutput out;
   SearchLimits seen;  // of the last search
   std::atomic<int> searches{0};
@@ -397,7 +397,7 @@ class UciEngineTest : public ::testing::Test {
   std::optional<Move> scriptedPonderMove;
 };
 
-TEST_F(UciEngineTest, PositionsMatchTheMovesPlayedDirectly) {
+TEST_F(UciDriverTest, PositionsMatchTheMovesPlayedDirectly) {
   struct Case {
     const char* start;  // nullptr: the start position
     std::vector<const char*> moves;
@@ -437,7 +437,7 @@ TEST_F(UciEngineTest, PositionsMatchTheMovesPlayedDirectly) {
 
 // As in xboard mode, a search after the reply it expected goes on from what it found; another line
 // of the game keeps the table, and only a new game empties it.
-TEST_F(UciEngineTest, TheGameGoesOnWithWhatTheSearchKnows) {
+TEST_F(UciDriverTest, TheGameGoesOnWithWhatTheSearchKnows) {
   Move seenLast = NO_MOVE, seenExpected = NO_MOVE;
   backend.think = [&](Game& g, const SearchLimits&) -> ScoredMove {
     seenLast = g.lastPlayedMove;
@@ -445,7 +445,7 @@ TEST_F(UciEngineTest, TheGameGoesOnWithWhatTheSearchKnows) {
     search.play.ponder.expectedReply = move("e7e5");  // what a search leaves for the move after
     return move("g1f3");
   };
-  engine = std::make_unique<UciEngine>(search, game, config, backend);
+  engine = std::make_unique<UciDriver>(search, game, config, backend);
   send({"position startpos", "go depth 1"});
   waitIdle();
   send({"position startpos moves e2e4 e7e5", "go depth 1"});
@@ -466,7 +466,7 @@ TEST_F(UciEngineTest, TheGameGoesOnWithWhatTheSearchKnows) {
   EXPECT_FALSE(held());
 }
 
-TEST_F(UciEngineTest, IllegalMovesStopThePositionThere) {
+TEST_F(UciDriverTest, IllegalMovesStopThePositionThere) {
   const std::string from = "info string position: illegal move ";
   const std::string rest = "; it and the moves after it are not played";
   struct Case {
@@ -494,7 +494,7 @@ TEST_F(UciEngineTest, IllegalMovesStopThePositionThere) {
   }
 }
 
-TEST_F(UciEngineTest, ARejectedPositionKeepsTheOldOne) {
+TEST_F(UciDriverTest, ARejectedPositionKeepsTheOldOne) {
   send({"position startpos moves e2e4"});
   const std::string before = state();
   send({"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "position fen", "position startpos e2e4", "position"});
@@ -504,7 +504,7 @@ TEST_F(UciEngineTest, ARejectedPositionKeepsTheOldOne) {
 
 // Each "go" gets its own limits, with what the options add: the move overhead, analyse mode and
 // the number of best lines.
-TEST_F(UciEngineTest, TheSearchGetsTheLimitsOfItsGo) {
+TEST_F(UciDriverTest, TheSearchGetsTheLimitsOfItsGo) {
   struct Case {
     std::vector<const char*> lines;  // the last one is the "go"
     int64_t softMs, hardMs;
@@ -544,7 +544,7 @@ TEST_F(UciEngineTest, TheSearchGetsTheLimitsOfItsGo) {
   EXPECT_EQ(searches, 8);
 }
 
-TEST_F(UciEngineTest, BestMoveAndTheReplyToPonderOn) {
+TEST_F(UciDriverTest, BestMoveAndTheReplyToPonderOn) {
   struct Case {
     const char* position;
     const char* best;
@@ -572,7 +572,7 @@ TEST_F(UciEngineTest, BestMoveAndTheReplyToPonderOn) {
 }
 
 // The moves left out of "go searchmoves" are not searched, and are back for the next search.
-TEST_F(UciEngineTest, SearchMovesRestrictThatSearchOnly) {
+TEST_F(UciDriverTest, SearchMovesRestrictThatSearchOnly) {
   std::vector<std::string> searched;
   backend.think = [&](Game& g, const SearchLimits&) -> ScoredMove {
     searched.clear();
@@ -581,7 +581,7 @@ TEST_F(UciEngineTest, SearchMovesRestrictThatSearchOnly) {
     std::sort(searched.begin(), searched.end());
     return firstUsableMove(g.rootMoves);
   };
-  engine = std::make_unique<UciEngine>(search, game, config, backend);
+  engine = std::make_unique<UciDriver>(search, game, config, backend);
   // "e7e8" names no promotion and h1h2 is no move here: neither adds anything.
   send({"position fen 7k/4P3/8/8/8/8/8/K7 w - - 0 1", "go searchmoves e7e8n a1b1 e7e8 h1h2 depth 1"});
   waitIdle();
@@ -596,7 +596,7 @@ TEST_F(UciEngineTest, SearchMovesRestrictThatSearchOnly) {
   EXPECT_TRUE(searched.empty());
 }
 
-TEST_F(UciEngineTest, NoUsableResultGivesTheNullMove) {
+TEST_F(UciDriverTest, NoUsableResultGivesTheNullMove) {
   for (ScoredMove result : {ScoredMove(0), ~ScoredMove(0), ScoredMove(ILLEGAL_MARK | move("e2e4"))}) {
     scriptedMove = result;
     send({"go"});
@@ -605,7 +605,7 @@ TEST_F(UciEngineTest, NoUsableResultGivesTheNullMove) {
   }
 }
 
-TEST_F(UciEngineTest, InfiniteAndPonderResultsWaitForTheirCommand) {
+TEST_F(UciDriverTest, InfiniteAndPonderResultsWaitForTheirCommand) {
   scriptedMove = move("e2e4");
   // The scripted search ends at once; its move must still wait.
   send({"go infinite"});
@@ -642,7 +642,7 @@ int64_t steppingClock() { return steppingNow += 1000; }  // a second passes betw
 
 // A search that polls the clock as the tree does: its limits count from the start of a normal
 // search, but in a ponder search only from "ponderhit" on.
-TEST_F(UciEngineTest, PonderHitLetsTheLimitsCount) {
+TEST_F(UciDriverTest, PonderHitLetsTheLimitsCount) {
   std::atomic<bool> searchEnded{false};
   backend.think = [&](Game&, const SearchLimits& limits) -> ScoredMove {
     searchEnded = false;
@@ -654,7 +654,7 @@ TEST_F(UciEngineTest, PonderHitLetsTheLimitsCount) {
     searchEnded = true;
     return move("e2e4");
   };
-  engine = std::make_unique<UciEngine>(search, game, config, backend);
+  engine = std::make_unique<UciDriver>(search, game, config, backend);
   search.control.setClockSource(steppingClock);
   send({"go wtime 300000 btime 300000"});
   EXPECT_EQ(out.wait(1), std::vector<std::string>{"bestmove e2e4"});
@@ -670,7 +670,7 @@ TEST_F(UciEngineTest, PonderHitLetsTheLimitsCount) {
 
 }
 
-TEST_F(UciEngineTest, CommandsThatChangeTheGameStopTheSearchFirst) {
+TEST_F(UciDriverTest, CommandsThatChangeTheGameStopTheSearchFirst) {
   scriptedMove = move("e2e4");
   blockingThink = true;
   for (const char* command : {"position startpos moves e2e4", "ucinewgame", "setoption name Ponder value true"}) {
@@ -684,7 +684,7 @@ TEST_F(UciEngineTest, CommandsThatChangeTheGameStopTheSearchFirst) {
   EXPECT_EQ(out.take(), std::vector<std::string>{"bestmove e2e4"});
 }
 
-TEST_F(UciEngineTest, ANewHashTableKeepsThePosition) {
+TEST_F(UciDriverTest, ANewHashTableKeepsThePosition) {
   send({"position startpos moves g1f3 g8f6 f3g1 f6g8 e2e4"});
   const std::string before = state();
   send({"setoption name Hash value 16"});
@@ -693,7 +693,7 @@ TEST_F(UciEngineTest, ANewHashTableKeepsThePosition) {
   EXPECT_EQ(state(), before);
 }
 
-TEST_F(UciEngineTest, OtherTextGoesOutAsInfoStrings) {
+TEST_F(UciDriverTest, OtherTextGoesOutAsInfoStrings) {
   writeLine("too long");
   writeLine("two\nlines");
   writeUciLine("readyok");
@@ -704,7 +704,7 @@ TEST_F(UciEngineTest, OtherTextGoesOutAsInfoStrings) {
   EXPECT_EQ(out.take(), std::vector<std::string>{"move e2e4"});
 }
 
-TEST_F(UciEngineTest, UnknownWordsBeforeACommand) {
+TEST_F(UciDriverTest, UnknownWordsBeforeACommand) {
   send({"joho debug on", "xyzzy", "joho isready", "", "\t\r"});
   EXPECT_EQ(out.take(),
             (std::vector<std::string>{"info string unknown command: joho", "info string unknown command: xyzzy",

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "board/notation.h"
-#include "driver/engine.h"
+#include "driver/xboard_driver.h"
 #include "driver/output.h"
 #include "search/root.h"
 #include "search/search_control.h"
@@ -20,7 +20,7 @@ constexpr int PONDER_PAUSE_MS = 100, STOP_POLL_MS = 10;
 
 void sleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-SearchLimits XboardEngine::searchLimits() const {
+SearchLimits XboardDriver::searchLimits() const {
   const bool analysing = analyzeMode.load() != 0;
   const MoveTimes times = xboardMoveTimes(analysing, timeControl, game.halfMoveIndex);
   SearchLimits next;
@@ -33,7 +33,7 @@ SearchLimits XboardEngine::searchLimits() const {
   return next;
 }
 
-void XboardEngine::startThinking() {
+void XboardDriver::startThinking() {
   if (isThinking()) {
     // Still choosing its move: a second "GO" changes nothing.
     if (!movePlayed.load(std::memory_order_acquire)) return;
@@ -59,7 +59,7 @@ void XboardEngine::startThinking() {
   }
 }
 
-void XboardEngine::stopThinking() {
+void XboardDriver::stopThinking() {
   if (isThinking()) {
     std::unique_lock lock(handshake);
     stopRequested = 1;
@@ -76,7 +76,7 @@ void XboardEngine::stopThinking() {
   if (thread.joinable()) thread.join();
 }
 
-void XboardEngine::thinkMain(bool mayPonder) {
+void XboardDriver::thinkMain(bool mayPonder) {
   std::srand(unsigned(std::time(nullptr)));
   const ScoredMove result = backend.think(game, limits);
   // In analysis nothing is played; a search without a usable move (the game is over, or no
@@ -103,7 +103,7 @@ void XboardEngine::thinkMain(bool mayPonder) {
   handshakeChanged.notify_all();
 }
 
-void XboardEngine::playEngineMove(ScoredMove result) {
+void XboardDriver::playEngineMove(ScoredMove result) {
   const Move move = moveOf(result);
   const std::string logLine = formatMoveLine(game, move, backend.summary());
   int code = game.playMove(move);
@@ -128,7 +128,7 @@ void XboardEngine::playEngineMove(ScoredMove result) {
 
 // Mate scores count only while the mate keeps coming closer; hopeless material counts every
 // time; anything better clears the count. Both share one counter.
-int XboardEngine::resignationCheck(int score) {
+int XboardDriver::resignationCheck(int score) {
   int code = PLAY_OK;
   if (score < -MATE_THRESHOLD) {
     resignCount = score < lastScore ? resignCount + 1 : 0;

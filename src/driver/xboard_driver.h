@@ -1,5 +1,5 @@
-// The engine driver: the command loop that reads the interface's lines, and the thinking thread
-// that searches, plays and announces the engine's moves.
+// The xboard protocol's driver: the command loop that reads the interface's lines, and the
+// thinking thread that searches, plays and announces the engine's moves.
 #pragma once
 
 #include <atomic>
@@ -54,12 +54,12 @@ bool readCommands(std::istream& in, const std::function<bool(const std::string&)
 
 // The xboard protocol's engine: it plays `game` with the search `backend`, keeping the search
 // `engine`'s state in step with the game.
-class XboardEngine {
+class XboardDriver {
  public:
-  XboardEngine(Engine& engine, Game& game, GameLog& log, SearchBackend backend);
-  ~XboardEngine();
-  XboardEngine(const XboardEngine&) = delete;
-  XboardEngine& operator=(const XboardEngine&) = delete;
+  XboardDriver(Engine& engine, Game& game, GameLog& log, SearchBackend backend);
+  ~XboardDriver();
+  XboardDriver(const XboardDriver&) = delete;
+  XboardDriver& operator=(const XboardDriver&) = delete;
 
   // Reads and handles lines until "QUIT" or the end of the input.
   void run(std::istream& in);

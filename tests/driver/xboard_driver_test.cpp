@@ -1,6 +1,6 @@
 // The command loop and the thinking thread in-process, with scripted searches in place of the
 // real one, so that every reply and every thread hand-over can be checked exactly.
-#include "driver/engine.h"
+#include "driver/xboard_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +59,8 @@ class EngineTest : public ::testing::Test {
     log.close();
     std::filesystem::remove_all(dir);
   }
-  XboardEngine& start() {
-    engine = std::make_unique<XboardEngine>(search, game, log, backend);
+  XboardDriver& start() {
+    engine = std::make_unique<XboardDriver>(search, game, log, backend);
     engine->engineName = "Tarvelo 1.00";
     return *engine;
   }
@@ -86,7 +86,7 @@ class EngineTest : public ::testing::Test {
   Game game;
   GameLog log;
   SearchBackend backend;
-  std::unique_ptr<XboardEngine> engine;
+  std::unique_ptr<XboardDriver> engine;
   CapturedOutput out;
   std::istringstream input;
   std::atomic<int> searches{0}, statusCalls{0};

@@ -1,4 +1,4 @@
-#include "driver/engine.h"
+#include "driver/xboard_driver.h"
 
 #include <fstream>
 
@@ -75,13 +75,13 @@ int resultOutcome(std::string_view result, Color engineSide) {
   return -1;
 }
 
-XboardEngine::XboardEngine(Engine& engine, Game& game, GameLog& log, SearchBackend backend)
+XboardDriver::XboardDriver(Engine& engine, Game& game, GameLog& log, SearchBackend backend)
     : engine(engine), game(game), log(log), backend(std::move(backend)) {
   // The game may come newly made or set up: the search's state follows it before the first command.
   followGameChanges(engine, game);
 }
 
-XboardEngine::~XboardEngine() { stopThinking(); }
+XboardDriver::~XboardDriver() { stopThinking(); }
 
 bool readCommands(std::istream& in, const std::function<bool(const std::string&)>& handle) {
   std::string line;
@@ -95,27 +95,27 @@ bool readCommands(std::istream& in, const std::function<bool(const std::string&)
   }
 }
 
-void XboardEngine::run(std::istream& in) {
+void XboardDriver::run(std::istream& in) {
   if (readCommands(in, [&](const std::string& raw) { return handleLine(raw, in); })) return;
   // The end of the input ends the engine as "QUIT" does, so that no search outlives the game.
   stopThinking();
   log.close();
 }
 
-bool XboardEngine::handleLine(const std::string& raw, std::istream& in) {
+bool XboardDriver::handleLine(const std::string& raw, std::istream& in) {
   const std::string line = normalise(raw);
   Next next = dispatch(line, raw, in);
   if (next == Next::GO) next = dispatch("GO", "GO", in);
   return next != Next::QUIT;
 }
 
-void XboardEngine::flushPendingPong() {
+void XboardDriver::flushPendingPong() {
   if (pendingPong.empty()) return;
   writeLine(pendingPong);
   pendingPong.clear();
 }
 
-XboardEngine::Next XboardEngine::dispatch(const std::string& line, const std::string& raw, std::istream& in) {
+XboardDriver::Next XboardDriver::dispatch(const std::string& line, const std::string& raw, std::istream& in) {
   if (startsWith(line, "GO")) {
     startThinking();
   } else if (line == "FORCE") {
@@ -216,7 +216,7 @@ XboardEngine::Next XboardEngine::dispatch(const std::string& line, const std::st
   return Next::DONE;
 }
 
-XboardEngine::Next XboardEngine::playOpponentMove(const std::string& line) {
+XboardDriver::Next XboardDriver::playOpponentMove(const std::string& line) {
   // Whether the text is a move does not depend on the side; the side (for castling) is read
   // only once the thread, which changes it, has stopped.
   if (parseCoordinateMove(line, WHITE) == NO_MOVE) {
@@ -235,7 +235,7 @@ XboardEngine::Next XboardEngine::playOpponentMove(const std::string& line) {
   return (code == PLAY_OK || code > PLAY_STALEMATE) && !forceMode ? Next::GO : Next::DONE;
 }
 
-void XboardEngine::setBoard(std::string_view text) {
+void XboardDriver::setBoard(std::string_view text) {
   stopThinking();
   const int result = setPositionFromText(game, text);
   followGameChanges(engine, game);
@@ -243,7 +243,7 @@ void XboardEngine::setBoard(std::string_view text) {
   if (result == SETUP_REJECTED || result == SETUP_IN_CHECK) writeLine("tellusererror Illegal position");
 }
 
-void XboardEngine::loadPosition(const std::string& raw, size_t prefix) {
+void XboardDriver::loadPosition(const std::string& raw, size_t prefix) {
   stopThinking();
   const PositionFileResult result = loadPositionFile(game, fileNameFrom(raw, prefix));
   followGameChanges(engine, game);
@@ -251,14 +251,14 @@ void XboardEngine::loadPosition(const std::string& raw, size_t prefix) {
   if (result == PositionFileResult::REJECTED) writeLine("Erreur");
 }
 
-void XboardEngine::loadGame(const std::string& raw, size_t prefix) {
+void XboardDriver::loadGame(const std::string& raw, size_t prefix) {
   stopThinking();
   loadGameFile(game, fileNameFrom(raw, prefix));
   resignCount = lastScore = 0;  // another game
   followGameChanges(engine, game);
 }
 
-void XboardEngine::takeResult(const std::string& line) {
+void XboardDriver::takeResult(const std::string& line) {
   stopThinking();
   const size_t blank = line.find(' ');
   if (blank == std::string::npos) return;
@@ -268,7 +268,7 @@ void XboardEngine::takeResult(const std::string& line) {
   log.writeResult(result);
 }
 
-void XboardEngine::setMoveTime(std::string_view text, const std::string& line) {
+void XboardDriver::setMoveTime(std::string_view text, const std::string& line) {
   const double seconds = readDouble(text);
   if (seconds <= 0 || seconds > double(UNLIMITED_MS) / 1000) {
     writeLine("Error (bad argument): " + line);
@@ -277,7 +277,7 @@ void XboardEngine::setMoveTime(std::string_view text, const std::string& line) {
   fixedMoveSeconds = seconds;
 }
 
-void XboardEngine::setDepthLimit(std::string_view text, const std::string& line) {
+void XboardDriver::setDepthLimit(std::string_view text, const std::string& line) {
   size_t used = 0;
   const int depth = readInt(text, &used);
   if (used == 0 || depth < 1) {
@@ -287,7 +287,7 @@ void XboardEngine::setDepthLimit(std::string_view text, const std::string& line)
   depthLimit = depth;
 }
 
-void XboardEngine::newGame() {
+void XboardDriver::newGame() {
   stopThinking();
   engineSide = WHITE;
   forceMode = false;
