@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "board/score.h"
 #include "driver/numbers.h"
+#include "driver/options.h"
 #include "tablebase/registration.h"
 
 namespace tarvelo {
@@ -26,8 +26,6 @@ std::string_view skipBlanks(std::string_view text) {
   return text;
 }
 
-int clampDrawScore(int score) { return std::clamp(score, -DRAW_SCORE_LIMIT, DRAW_SCORE_LIMIT); }
-
 }  // namespace
 
 void readConfig(std::istream& in, EngineConfig& config) {
@@ -38,17 +36,11 @@ void readConfig(std::istream& in, EngineConfig& config) {
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
     const std::string_view value = line.substr(equals + 1);
-    if (startsWithKey(line, "HASHTABLE")) {
-      config.hashBits = readInt(value);
-    } else if (startsWithKey(line, "TABLEBASE")) {
-      config.tablebasePath = std::string(skipBlanks(value));
-    } else if (startsWithKey(line, "NULLEVAL")) {
-      config.drawScore = clampDrawScore(scaleToInt(readDouble(value), 400));
-    } else if (startsWithKey(line, "THREADS")) {
-      config.threads = readInt(value);
-    } else if (startsWithKey(line, "TB_CACHE_SIZE")) {
-      config.tablebaseCacheBytes = saturate(int64_t(readInt(value)) * 1048576);
-    }
+    for (const OptionSpec& option : engineOptions())
+      if (option.fromConfig && startsWithKey(line, option.configKey)) {
+        option.fromConfig(config, value);
+        break;
+      }
   }
 }
 
@@ -86,19 +78,12 @@ std::vector<Option> collectOptions(int argc, const char* const* argv) {
 }
 
 bool applySettingOption(const Option& option, EngineConfig& config) {
-  switch (option.letter) {
-    case 'h': config.hashBits = readInt(option.value); return true;
-    case 'd': config.tablebasePath = option.value; return true;
-    case 'x':
-      config.bookBuild = true;
-      config.bookInput = option.value;
+  for (const OptionSpec& spec : engineOptions())
+    if (spec.letter == option.letter && spec.fromLetter) {
+      spec.fromLetter(config, option.value);
       return true;
-    case 'g': config.bookFromPgn = true; return true;
-    case '0': config.bookCreate = true; return true;
-    case 'l': config.bookPlyLimit = readInt(option.value); return true;
-    case 'v': config.badMoveThreshold = scaleToInt(-readDouble(option.value), 400); return true;
-    default: return false;
-  }
+    }
+  return false;
 }
 
 }  // namespace tarvelo

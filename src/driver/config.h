@@ -1,4 +1,5 @@
-// Settings from the configuration file tarvelo.cfg and from the command line.
+// The engine's settings: from the configuration file tarvelo.cfg, the command line and the UCI
+// options (see options.h for the table that reads them).
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "driver/uci_go.h"
 
 namespace tarvelo {
 
@@ -23,9 +26,12 @@ struct EngineConfig {
   bool bookFromPgn = false;
   bool bookBuild = false;
   std::string bookInput;
+  bool ponder = false;  // UCI's Ponder: told by the interface; the engine ponders on "go ponder" either way
+  GoSettings go;
 };
 
-// Reads "KEY=value" lines; unknown lines and comments (';') are skipped.
+// Reads "KEY=value" lines, each key a prefix of the line in any case; unknown lines and comments
+// (';') are skipped.
 void readConfig(std::istream& in, EngineConfig& config);
 
 // The directories of a table path list, those given relative taken from `base` (a directory;
@@ -44,7 +50,7 @@ struct Option {
 // Arguments that start with '-' (the first argument, the program name, is not one of them).
 std::vector<Option> collectOptions(int argc, const char* const* argv);
 
-// Applies an option that only sets a value; false for the ones start-up handles itself.
+// Applies a letter that only sets a value; false for the ones start-up acts on itself.
 bool applySettingOption(const Option& option, EngineConfig& config);
 
 }  // namespace tarvelo

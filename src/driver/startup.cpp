@@ -13,6 +13,7 @@
 #include "driver/banner.h"
 #include "driver/xboard_driver.h"
 #include "driver/game_log.h"
+#include "driver/options.h"
 #include "driver/output.h"
 #include "driver/uci.h"
 #include "driver/xboard_output.h"
@@ -60,29 +61,21 @@ bool startTablebases(Engine& engine, const EngineConfig& config) {
   return false;
 }
 
-constexpr std::string_view HELP_TEXT =
-    "Usage: tarvelo [options]\n"
-    "A chess engine. A chess interface starts it and talks to it over standard input and output in the\n"
-    "xboard protocol (version 2), or in UCI when its first command is \"uci\"; \"help\" lists the commands.\n"
-    "\n"
-    "Options, each value written straight after its letter:\n"
-    "  -h<bits>     transposition table of 2^bits entries (19 to 24)\n"
-    "  -d<dirs>     directories of endgame tables, separated by ',', ';' or ':'\n"
-    "  -f<file>     analyse the last position of a game file, then exit\n"
-    "  -p<file>     analyse a position file, then exit\n"
-    "  -t<seconds>  how long that analysis runs (6 seconds without it), and the book builder's check time\n"
-    "Building the opening book Tarvelo.bo2 in the working directory, then exiting:\n"
-    "  -x<file>     read games from the file, one game a line of moves (e2e4 e7e5 or e4 e5)\n"
-    "  -g           read the file as PGN, the winner's moves of each decisive game\n"
-    "  -0           create the book and Exceptions.txt afresh instead of adding to them\n"
-    "  -l<plies>    with -g, at most plies - 1 half-moves of each game (999)\n"
-    "  -v<pawns>    reject a new move after which the mover scores below this (-0.4); -v-90 checks nothing\n"
-    "  --help       print this and exit\n"
-    "  --version    print the name and version and exit\n"
-    "\n"
-    "The configuration tarvelo.cfg and the opening book Tarvelo.bo2 (or Mini.bo2) are read from the\n"
-    "working directory, or from the program's directory when the working directory has none. The game\n"
-    "log is the program's name with .log added.";
+// The usage that --help prints: the letters come from the option table.
+std::string helpText() {
+  return "Usage: tarvelo [options]\n"
+         "A chess engine. A chess interface starts it and talks to it over standard input and output in the\n"
+         "xboard protocol (version 2), or in UCI when its first command is \"uci\"; \"help\" lists the commands.\n"
+         "\n"
+         "Options, each value written straight after its letter:\n" +
+         commandLineUsage() +
+         "  --help       print this and exit\n"
+         "  --version    print the name and version and exit\n"
+         "\n"
+         "The configuration tarvelo.cfg and the opening book Tarvelo.bo2 (or Mini.bo2) are read from the\n"
+         "working directory, or from the program's directory when the working directory has none. The game\n"
+         "log is the program's name with .log added.";
+}
 
 // The directory of the program as it was started: where the game log goes, and where the
 // configuration and the book are looked for when the working directory has none. Empty when the
@@ -146,7 +139,7 @@ int runEngine(Engine& engine, int argc, const char* const* argv, std::istream& i
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "--version") {
-      writeLine(arg == "--help" ? HELP_TEXT : ENGINE_NAME);
+      writeLine(arg == "--help" ? helpText() : std::string(ENGINE_NAME));
       return 0;
     }
   }

@@ -189,7 +189,7 @@ void UciDriver::go(const std::vector<std::string_view>& words) {
   }
   if (thread.joinable()) thread.join();
   restrictRootMoves(request.searchMoves);
-  limits = searchLimits(request, game.sideToMove, options.go);
+  limits = searchLimits(request, game.sideToMove, options.goSettings());
   limits.startMs = asked;
   engine.control.stop = 0;
   infiniteSearch = request.infinite;

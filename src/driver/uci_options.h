@@ -1,6 +1,5 @@
-// The options a UCI interface can set, on the engine's own settings: the hash size, pondering,
-// the opening book, the endgame tables, the value of a draw, the number of search threads, the
-// time kept back from every clock, analysis mode and several best lines, and emptying the hash.
+// The options a UCI interface can set, as the engine's option table describes them: the list the
+// engine declares, and the settings the interface sends.
 #pragma once
 
 #include <string>
@@ -8,22 +7,10 @@
 #include <vector>
 
 #include "driver/config.h"
-#include "driver/uci_go.h"
-#include "hash/transposition.h"
+#include "driver/options.h"
 #include "search/search_engine.h"
 
 namespace tarvelo {
-
-// A table of 2^bits entries in megabytes, rounded up.
-constexpr int megabytesForHashBits(int bits) {
-  constexpr int64_t MEGABYTE = 1048576;
-  return int(((int64_t(sizeof(HashEntry)) << bits) + MEGABYTE - 1) / MEGABYTE);
-}
-// The largest table that fits in `megabytes` (bits may fall outside the table's range).
-int hashBitsForMegabytes(int megabytes);
-// The hash option in megabytes: the main table holds a power of two of entries.
-constexpr int HASH_MIN_MEGABYTES = megabytesForHashBits(MIN_CONFIGURED_HASH_BITS);
-constexpr int HASH_MAX_MEGABYTES = megabytesForHashBits(MAX_HASH_BITS);
 
 // One option change: what the setter has to tell, and whether the hash tables were allocated
 // anew.
@@ -42,17 +29,10 @@ class UciOptions {
   // clamped and said; anything malformed changes nothing and is said.
   OptionChange set(std::string_view text);
 
-  // Told by the interface; the engine ponders when asked to by "go ponder" either way.
-  bool ponder = false;
-  // Move Overhead, UCI_AnalyseMode and MultiPV, for every "go".
-  GoSettings go;
+  // What the options add to every "go".
+  const GoSettings& goSettings() const { return config.go; }
 
  private:
-  // Registers the tables of the configured directories again with a cache of the configured
-  // size. A broken file, which ends the program at start-up, here leaves the engine without
-  // tables: the interface can still set a good path.
-  void restartEndgameTables(std::vector<std::string>& notes);
-
   Engine& engine;
   EngineConfig& config;
 };

@@ -240,7 +240,7 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   options.set("name ownbook value TRUE");
   EXPECT_FALSE(engine.bookDisabled);
   options.set("name Ponder value true");
-  EXPECT_TRUE(options.ponder);
+  EXPECT_TRUE(config.ponder);
   change = options.set("name NalimovPath value  /a b;/c\t");
   EXPECT_EQ(config.tablebasePath, "/a b;/c");
   EXPECT_EQ(change.notes, (std::vector<std::string>{"endgame table directory /a b does not exist",
@@ -261,14 +261,14 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   EXPECT_EQ(engine.threads.count(), 2);
   EXPECT_EQ(config.threads, 2);
   options.set("name Move Overhead value 120");
-  EXPECT_EQ(options.go.moveOverheadMs, 120);
+  EXPECT_EQ(config.go.moveOverheadMs, 120);
   options.set("name multipv value 4");
-  EXPECT_EQ(options.go.multiPv, 4);
+  EXPECT_EQ(config.go.multiPv, 4);
   options.set("name UCI_AnalyseMode value true");
-  EXPECT_TRUE(options.go.analyseMode);
+  EXPECT_TRUE(config.go.analyseMode);
   EXPECT_EQ(options.set("name MultiPV value 17").notes,
             std::vector<std::string>{"setoption: MultiPV 17 is out of range, 16 used"});
-  EXPECT_EQ(options.go.multiPv, 16);
+  EXPECT_EQ(config.go.multiPv, 16);
 
   // Malformed values change nothing.
   for (const char* text : {"name NalimovCache value many", "name Draw Score value", "name Ponder value 1",
@@ -280,11 +280,11 @@ TEST_F(UciOptionsTest, ChangesReachTheEnginesSettings) {
   }
   EXPECT_EQ(config.tablebaseCacheBytes, 16 * 1048576);
   EXPECT_EQ(engine.drawScore.load(), 31996);
-  EXPECT_TRUE(options.ponder);
+  EXPECT_TRUE(config.ponder);
   EXPECT_EQ(engine.table.bits, 20);
   EXPECT_EQ(engine.threads.count(), 2);
-  EXPECT_EQ(options.go.moveOverheadMs, 120);
-  EXPECT_TRUE(options.go.analyseMode);
+  EXPECT_EQ(config.go.moveOverheadMs, 120);
+  EXPECT_TRUE(config.go.analyseMode);
   change = options.set("name Threads value 0");
   EXPECT_EQ(change.notes, std::vector<std::string>{"setoption: Threads 0 is out of range, 1 used"});
   EXPECT_EQ(engine.threads.count(), 1);
