@@ -188,7 +188,6 @@ void UciDriver::go(const std::vector<std::string_view>& words) {
     return;
   }
   if (thread.joinable()) thread.join();
-  restrictRootMoves(request.searchMoves);
   limits = searchLimits(request, game.sideToMove, options.goSettings());
   limits.startMs = asked;
   engine.control.stop = 0;
@@ -209,19 +208,6 @@ void UciDriver::go(const std::vector<std::string_view>& words) {
     if (limits.hardMs == UNLIMITED_MS) limits.softMs = limits.hardMs = FALLBACK_MS;
     releaseResult();
     searchMain();
-  }
-}
-
-void UciDriver::restrictRootMoves(const std::vector<Move>& searchMoves) {
-  if (searchMoves.empty()) return;
-  for (ScoredMove* w = game.rootMoves; *w; ++w) {
-    if (!isUsable(*w)) continue;
-    const bool listed = std::any_of(searchMoves.begin(), searchMoves.end(), [w](Move m) {
-      return (m & 0xFFF) == (*w & 0xFFF) && (!isPromotion(*w) || promotionKind(m) == promotionKind(*w));
-    });
-    if (listed) continue;
-    *w |= ILLEGAL_MARK;
-    leftOut.push_back(*w & 0x7FFF);
   }
 }
 
@@ -265,9 +251,6 @@ void UciDriver::releaseResult() {
 void UciDriver::searchMain() {
   std::srand(unsigned(std::time(nullptr)));
   const ScoredMove result = backend.think(game, limits);
-  for (ScoredMove* w = game.rootMoves; *w; ++w)
-    if (std::find(leftOut.begin(), leftOut.end(), *w & 0x7FFF) != leftOut.end()) *w &= ~ILLEGAL_MARK;
-  leftOut.clear();
   {
     std::unique_lock lock(resultMutex);
     resultReleased.wait(lock, [this] { return !holdResult; });

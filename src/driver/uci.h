@@ -54,8 +54,6 @@ class UciDriver {
   void ponderHit();
   void setOption(std::string_view text);
   void releaseResult();
-  // Marks the moves of the game's list that `go searchmoves` leaves out, so the search skips them.
-  void restrictRootMoves(const std::vector<Move>& searchMoves);
 
   // The search thread.
   void searchMain();
@@ -79,9 +77,6 @@ class UciDriver {
   std::mutex resultMutex;
   std::condition_variable resultReleased;
   bool holdResult = false;
-  // The moves marked by restrictRootMoves, unmarked again when the search has ended (it reorders
-  // the list).
-  std::vector<Move> leftOut;
   // Posting and the thinking lines' output as they were before UCI mode, put back at the end.
   int postWas;
   ThinkingOutput thinkingOutputWas;

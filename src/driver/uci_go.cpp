@@ -64,6 +64,7 @@ std::string parseGo(const std::vector<std::string_view>& words, GoRequest& reque
 
 SearchLimits searchLimits(const GoRequest& request, Color sideToMove, const GoSettings& settings) {
   SearchLimits limits = SearchLimits::unlimited();
+  limits.searchMoves = request.searchMoves;
   limits.multiPv = settings.multiPv;
   limits.analysis = request.infinite || settings.analyseMode;
   limits.consultBook = !limits.analysis && !request.ponder;

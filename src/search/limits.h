@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "board/types.h"
 
 namespace tarvelo {
 
@@ -26,6 +29,8 @@ struct SearchLimits {
   // the others does not end it early.
   bool analysis = false;
   int multiPv = 1;  // best root moves reported with their own lines (1 to MAX_MULTI_PV)
+  // The root moves the search may choose from (a move and its promotion piece); empty: every one.
+  std::vector<Move> searchMoves;
   // Budgets counted to the millisecond are polled every 1024 nodes instead of every 50000, so
   // that a short move time is kept to within a millisecond or two.
   bool millisecondClock = false;

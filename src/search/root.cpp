@@ -29,10 +29,39 @@ void finishPonderRecord(Engine& engine, int completedDepth) {
   engine.control.shiftExpectedLine(2);
 }
 
+// The root moves a search may not choose, as its limits name the ones it may: marked unusable while
+// it runs, and given back when it ends (it reorders the list meanwhile).
+class LeftOutMoves {
+ public:
+  LeftOutMoves(ScoredMove* list, const std::vector<Move>& allowed) : list(list) {
+    if (allowed.empty()) return;
+    for (ScoredMove* w = list; *w; ++w) {
+      if (!isUsable(*w)) continue;
+      const bool listed = std::any_of(allowed.begin(), allowed.end(), [w](Move m) {
+        return (m & 0xFFF) == (*w & 0xFFF) && (!isPromotion(*w) || promotionKind(m) == promotionKind(*w));
+      });
+      if (listed) continue;
+      *w |= ILLEGAL_MARK;
+      marked.push_back(*w & 0x7FFF);
+    }
+  }
+  ~LeftOutMoves() {
+    for (ScoredMove* w = list; *w; ++w)
+      if (std::find(marked.begin(), marked.end(), *w & 0x7FFF) != marked.end()) *w &= ~ILLEGAL_MARK;
+  }
+  LeftOutMoves(const LeftOutMoves&) = delete;
+  LeftOutMoves& operator=(const LeftOutMoves&) = delete;
+
+ private:
+  ScoredMove* list;
+  std::vector<Move> marked;
+};
+
 }  // namespace
 
 ScoredMove think(Engine& engine, Game& game, SearchLimits limits) {
   if (game.gameState != IN_PROGRESS) return ~ScoredMove(0);
+  const LeftOutMoves leftOut(game.rootMoves, limits.searchMoves);
   IterationStart start;
   PonderRecord& ponder = engine.play.ponder;
   if (game.lastPlayedMove != 0 && game.lastPlayedMove == ponder.expectedReply) {

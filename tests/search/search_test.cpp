@@ -311,6 +311,42 @@ TEST_F(SearchTest, NodeLimitStopsTheSearchAtItsCount) {
   }
 }
 
+// The search chooses among the moves its limits allow, a promotion by its piece; the game's list
+// is left as it was, unmarked.
+TEST_F(SearchTest, SearchMovesLimitTheChoice) {
+  struct Case {
+    std::vector<const char*> allowed;
+    std::vector<const char*> chosen;  // empty: nothing to choose
+  };
+  const Case cases[] = {
+      {{"e7e8n", "a1b1"}, {"e7e8n", "a1b1"}},
+      {{"a1a2"}, {"a1a2"}},
+      {{"e7e8q", "e7e8r"}, {"e7e8q", "e7e8r"}},
+      {{"h1h2"}, {}},  // no such move: nothing is left to search
+  };
+  for (const Case& c : cases) {
+    setUp("7k/4P3/8/8/8/8/8/K7 w - - 0 1");
+    const auto moveWords = [this] {
+      std::vector<uint32_t> words;
+      for (const ScoredMove* w = game.rootMoves; *w; ++w) words.push_back(*w & 0xFFFF);  // with the illegal mark
+      std::sort(words.begin(), words.end());
+      return words;
+    };
+    const std::vector<uint32_t> before = moveWords();
+    SearchLimits limits = SearchLimits::toDepth(3);
+    for (const char* m : c.allowed) limits.searchMoves.push_back(parseCoordinateMove(m, WHITE));
+    const ScoredMove r = think(engine, game, limits);
+    if (c.chosen.empty()) {
+      EXPECT_FALSE(isUsable(r)) << c.allowed[0];
+    } else {
+      std::vector<Move> chosen;
+      for (const char* m : c.chosen) chosen.push_back(parseCoordinateMove(m, WHITE));
+      EXPECT_NE(std::find(chosen.begin(), chosen.end(), moveOf(r)), chosen.end()) << text(r);
+    }
+    EXPECT_EQ(moveWords(), before);
+  }
+}
+
 TEST_F(SearchTest, SingleLegalMoveSearchesTwoIterations) {
   setUp("7k/8/8/8/8/8/1r6/K7 w - - 0 1");  // Kxb2 is the only move
   const FixedDepthResult r = searchFresh(20);
