@@ -99,8 +99,9 @@ UciPlayer::Status UciPlayer::newGame() {
 UciPlayer::Reply UciPlayer::search(const std::string& positionLine, const std::string& goLine,
                                    std::optional<milliseconds> flagAfter) {
   Reply reply;
+  const bool positionSent = process.writeLine(positionLine);
   const auto start = Clock::now();
-  if (!process.writeLine(positionLine) || !process.writeLine(goLine)) {
+  if (!positionSent || !process.writeLine(goLine)) {
     lost();
     reply.status = Status::CRASHED;
     return reply;

@@ -48,7 +48,6 @@ class UciPlayer {
   std::string ensureStarted();
   // The name for the report: the one given, else the engine's own.
   const std::string& name() const { return spec.name.empty() ? idName : spec.name; }
-  void rename(const std::string& newName) { spec.name = newName; }
 
   enum class Status { OK, CRASHED, NO_ANSWER };
   // "ucinewgame" and "isready", answered by "readyok" in time.
