@@ -259,13 +259,13 @@ std::vector<std::string> readOpenings(const std::string& path, std::string& erro
     error = "cannot read " + path;
     return openings;
   }
+  Referee referee;
   int lineNumber = 0;
   for (std::string line; std::getline(file, line);) {
     ++lineNumber;
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
     const std::string fen = sixFieldFen(line);
-    Referee referee;
     const std::string refused = fen.empty() ? "not a FEN" : referee.start(fen);
     if (!refused.empty()) {
       error = path + " line " + std::to_string(lineNumber) + ": " + refused;
