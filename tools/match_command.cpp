@@ -56,10 +56,12 @@ EngineSpec engineSpec(const EngineArguments& arguments, const std::string& role)
 }
 
 // MOVES CP of an adjudication option, when given.
-void readAdjudication(const std::vector<int>& values, const char* option, int& moves, int& centipawns) {
+void readAdjudication(const std::vector<int>& values, const std::string& option, int leastCentipawns, int& moves,
+                      int& centipawns) {
   if (values.empty()) return;
-  if (values[0] < 1 || values[1] < 0)
-    throw CLI::ValidationError(option, "takes a number of moves (at least 1) and centipawns (at least 0)");
+  if (values[0] < 1 || values[1] < leastCentipawns)
+    throw CLI::ValidationError(option, "takes a number of moves (at least 1) and centipawns (at least " +
+                                           std::to_string(leastCentipawns) + ")");
   moves = values[0];
   centipawns = values[1];
 }
@@ -77,9 +79,10 @@ MatchSettings matchSettings(const MatchArguments& a) {
   settings.limits.depth = a.depth;
   settings.limits.marginMs = a.marginMs;
   settings.answerTimeout = std::chrono::milliseconds(int64_t(a.timeoutSeconds * 1000));
-  readAdjudication(a.drawAdjudication, "--draw-adjudication", settings.adjudication.drawMoves,
+  readAdjudication(a.drawAdjudication, "--draw-adjudication", 0, settings.adjudication.drawMoves,
                    settings.adjudication.drawCp);
-  readAdjudication(a.resignAdjudication, "--resign-adjudication", settings.adjudication.resignMoves,
+  // A side ahead by nothing is not lost.
+  readAdjudication(a.resignAdjudication, "--resign-adjudication", 1, settings.adjudication.resignMoves,
                    settings.adjudication.resignCp);
   settings.adjudication.maxMoves = a.maxMoves;
   if (!a.sprt.empty()) {
