@@ -32,7 +32,7 @@ struct RootSearch {
 };
 
 int secondsSinceStart(const SearchControl& control) {
-  return int((control.elapsedMs() - control.searchStartTime.load(std::memory_order_relaxed)) / 1000);
+  return int((control.elapsedMs() - control.searchStartTime()) / 1000);
 }
 
 // The expected line becomes the table's hint for the moves along it.
@@ -68,12 +68,12 @@ int quickScoreRootMoves(RootSearch& rs, bool& aborted) {
   rs.position.ply = 0;
   rs.ctx.extensionPlyLimit = 0;
   rs.ctx.tablebasePlyLimit = 0;
-  rs.control.iterationDepth.store(0, std::memory_order_relaxed);
+  rs.control.setIterationDepth(0);
   aborted = false;
   try {
     for (ScoredMove* w = rootList; *w; ++w) {
       if (!isUsable(*w)) continue;
-      rs.control.currentRootMove.store(moveOf(*w), std::memory_order_relaxed);
+      rs.control.setRootMove(moveOf(*w));
       setScore(*w, -searchRootMove(rs.ctx, rs.side, *w, 0, 0, -INFINITE_SCORE, INFINITE_SCORE, rs.position));
     }
   } catch (const SearchAborted&) {
@@ -115,13 +115,13 @@ bool playFromBook(Engine& engine, Game& game, ScoredMove* rootList, int total, c
     return false;
   SearchControl& control = engine.control;
   SearchContext& ctx = engine.threads.main();
-  control.currentRootMove.store(moveOf(rootList[0]), std::memory_order_relaxed);
+  control.setRootMove(moveOf(rootList[0]));
   control.publishSingleMove(rootList[0]);
   ctx.nodes.store(1, std::memory_order_relaxed);
   postThinking(engine, 0, 1, 1, 2);
-  control.rootMovesLeft.store(total - 1, std::memory_order_relaxed);
+  control.setRootMove(moveOf(rootList[0]), total - 1);
   ctx.tablebasePlyLimit = 0;
-  control.iterationDepth.store(0, std::memory_order_relaxed);
+  control.setIterationDepth(0);
   return true;
 }
 
@@ -159,8 +159,7 @@ bool searchIteration(RootSearch& rs, int d, int firstIndex, int previousScore, i
     for (int i = firstIndex + 1; !stop && rootList[i] && !rs.control.stopRequested(); ++i) {
       ScoredMove& w = rootList[i];
       if (!isUsable(w)) continue;
-      rs.control.currentRootMove.store(moveOf(w), std::memory_order_relaxed);
-      rs.control.rootMovesLeft.store(rs.total - i - 1, std::memory_order_relaxed);
+      rs.control.setRootMove(moveOf(w), rs.total - i - 1);
       score = -searchRootMove(ctx, rs.side, w, 0, d - 1, -best - 1, -best, rs.position);
       if (score > best) {
         // Provisional: it beat the best on the zero window.
@@ -210,8 +209,7 @@ bool searchIterationMultiPv(RootSearch& rs, int d, int firstIndex, int count, in
     for (int i = firstIndex; rootList[i]; ++i) {
       ScoredMove& w = rootList[i];
       if (!isUsable(w)) continue;
-      rs.control.currentRootMove.store(moveOf(w), std::memory_order_relaxed);
-      rs.control.rootMovesLeft.store(rs.total - i - 1, std::memory_order_relaxed);
+      rs.control.setRootMove(moveOf(w), rs.total - i - 1);
       int score;
       if (int(top.size()) < count) {
         score = -searchRootMove(ctx, rs.side, w, SF_PV, d - 1, -INFINITE_SCORE, INFINITE_SCORE, rs.position);
@@ -288,12 +286,11 @@ int orderRootMoves(RootSearch& rs, bool fresh) {
 // Step 5b. The status figures and the context's limits for the iteration of depth `d` starting
 // at root move `firstIndex`.
 void startIteration(RootSearch& rs, int d, int firstIndex) {
-  rs.control.currentRootMove.store(moveOf(rs.rootList[firstIndex]), std::memory_order_relaxed);
   rs.ctx.tablebasePlyLimit = d;
-  rs.control.iterationDepth.store(d, std::memory_order_relaxed);
+  rs.control.setIterationDepth(d);
   rs.position.ply = 0;
   rs.ctx.extensionPlyLimit = std::min(2 * d - 1, MAX_ITERATION_DEPTH);
-  rs.control.rootMovesLeft.store(rs.total - firstIndex - 1, std::memory_order_relaxed);
+  rs.control.setRootMove(moveOf(rs.rootList[firstIndex]), rs.total - firstIndex - 1);
 }
 
 }  // namespace
@@ -306,14 +303,13 @@ IterationResult iterate(Engine& engine, Game& game, Color side, ScoredMove* root
   engine.threads.resetNodes();
   ctx.deepestPly = 0;
   control.bestScore.store(NO_SCORE, std::memory_order_relaxed);
-  control.searchStartTime.store(control.elapsedMs(), std::memory_order_relaxed);
+  const int total = countMoves(rootList);
+  control.startStatus(control.elapsedMs(), total);
   if (start.fresh) {
     control.setExpectedLine(PvLine{});
     clearChains(ctx.pv);
   }
   computeKeys(position);
-  const int total = countMoves(rootList);
-  control.rootMovesTotal.store(total, std::memory_order_relaxed);
 
   // Step 2. The book.
   if (playFromBook(engine, game, rootList, total, limits)) return {BOOK_MOVE_SCORE, 0};

@@ -79,13 +79,44 @@ std::string SearchControl::logSummary() {
   return out;
 }
 
+void SearchControl::startStatus(int64_t startMs, int rootMoves) {
+  std::lock_guard lock(linesMutex);
+  status.startMs = startMs;
+  status.rootMovesTotal = rootMoves;
+}
+
+void SearchControl::setRootMove(Move move) {
+  std::lock_guard lock(linesMutex);
+  status.currentRootMove = move;
+}
+
+void SearchControl::setRootMove(Move move, int movesLeft) {
+  std::lock_guard lock(linesMutex);
+  status.currentRootMove = move;
+  status.rootMovesLeft = movesLeft;
+}
+
+void SearchControl::setIterationDepth(int depth) {
+  std::lock_guard lock(linesMutex);
+  status.iterationDepth = depth;
+}
+
+int64_t SearchControl::searchStartTime() const {
+  std::lock_guard lock(linesMutex);
+  return status.startMs;
+}
+
 std::string SearchControl::statusText(uint32_t nodes) const {
-  const int64_t hundredths = (elapsedMs() - searchStartTime.load(std::memory_order_relaxed)) / 10;
+  Status now;
+  {
+    std::lock_guard lock(linesMutex);
+    now = status;
+  }
+  const int64_t hundredths = (elapsedMs() - now.startMs) / 10;
   char text[80];
-  std::snprintf(text, sizeof text, "stat01: %d %u %d %d %d ", int(hundredths), unsigned(nodes),
-                iterationDepth.load(std::memory_order_relaxed), rootMovesLeft.load(std::memory_order_relaxed),
-                rootMovesTotal.load(std::memory_order_relaxed));
-  return text + formatCoordinateMove(currentRootMove.load(std::memory_order_relaxed));
+  std::snprintf(text, sizeof text, "stat01: %d %u %d %d %d ", int(hundredths), unsigned(nodes), now.iterationDepth,
+                now.rootMovesLeft, now.rootMovesTotal);
+  return text + formatCoordinateMove(now.currentRootMove);
 }
 
 void SearchControl::thinkingLine(ThinkingFigures figures) const {
@@ -93,7 +124,7 @@ void SearchControl::thinkingLine(ThinkingFigures figures) const {
   const ThinkingOutput output = thinkingOutput.load(std::memory_order_relaxed);
   if (!output) return;
   if (figures.multiPv == 0) figures.line = displayedLine();
-  figures.milliseconds = elapsedMs() - searchStartTime.load(std::memory_order_relaxed);
+  figures.milliseconds = elapsedMs() - searchStartTime();
   output(figures);
 }
 

@@ -37,13 +37,15 @@ class SearchControl {
   int64_t elapsedMs() const;
   void setClockSource(ClockSource source) { clockSource.store(source, std::memory_order_relaxed); }
 
-  // The progress of the running search as the thread that reports and decides sees it. Only that
-  // thread writes them; the status line reads them at any moment.
-  std::atomic<uint32_t> currentRootMove{0};
-  std::atomic<int> rootMovesLeft{0};
-  std::atomic<int> rootMovesTotal{0};
-  std::atomic<int> iterationDepth{0};      // the iteration depth while iterations run
-  std::atomic<int64_t> searchStartTime{0};  // elapsedMs() when the search started
+  // The progress of the running search, as the thread that reports and decides sets it and the
+  // status line reads it, under the lock of the lines: the search's start on the clock and its
+  // root moves (the total counts unusable ones too), the root move searched now with those left
+  // after it, and the iteration depth (0 outside the iterations).
+  void startStatus(int64_t startMs, int rootMoves);
+  void setRootMove(Move move);
+  void setRootMove(Move move, int movesLeft);
+  void setIterationDepth(int depth);
+  int64_t searchStartTime() const;
   // Score of the best root move, from the searching side's view; NO_SCORE before the first result.
   std::atomic<int> bestScore{NO_SCORE};
 
@@ -83,8 +85,13 @@ class SearchControl {
   const std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
   std::atomic<ClockSource> clockSource{nullptr};
   std::atomic<ThinkingOutput> thinkingOutput{nullptr};
-  mutable std::mutex linesMutex;  // guards the four lines
+  mutable std::mutex linesMutex;  // guards the four lines and the status
   PvLine expected{}, saved{}, displayed{}, logged{};
+  struct Status {
+    int64_t startMs = 0;
+    Move currentRootMove = 0;
+    int rootMovesLeft = 0, rootMovesTotal = 0, iterationDepth = 0;
+  } status;
 };
 
 }  // namespace tarvelo

@@ -149,11 +149,9 @@ TEST_F(PvTest, SummaryIsWrittenOnlyWhenTheLineChanged) {
 TEST_F(PvTest, StatusLine) {
   control.setClockSource(fakeClock);
   fakeNow = 12345;
-  control.searchStartTime.store(2345);
-  control.iterationDepth.store(7);
-  control.rootMovesLeft.store(3);
-  control.rootMovesTotal.store(20);
-  control.currentRootMove.store(coordinate("e2e4"));
+  control.startStatus(2345, 20);
+  control.setIterationDepth(7);
+  control.setRootMove(coordinate("e2e4"), 3);
   EXPECT_EQ(control.statusText(123456), "stat01: 1000 123456 7 3 20 e2e4");
 }
 
